@@ -1,0 +1,28 @@
+// The two register primitives: each is exactly one 16-bit volatile access
+// through MEM_REG. Every register access of the library goes through them.
+#pragma once
+
+#include <cstdint>
+
+#include "cpuctrl.h"
+#include "regs.hpp"
+
+namespace cpuctrl {
+
+// Registers are addressed by byte offset; MEM_REG counts 16-bit units.
+constexpr uint16_t reg_index(RegOffset off) { return static_cast<uint16_t>(off / 2U); }
+static_assert(reg_index(FPLL_VAL_REG) == 0x0489 && reg_index(CTRL_940_REG) == 0x1DA4);
+
+inline uint16_t reg_read(RegOffset off) { return MEM_REG[reg_index(off)]; }
+
+inline void reg_write(RegOffset off, uint16_t value) { MEM_REG[reg_index(off)] = value; }
+
+// One read, the field's bits replaced by `bits`, one write of the result;
+// every bit outside `mask` goes back as read.
+inline void reg_modify(RegOffset off, uint16_t mask, uint16_t bits)
+{
+    const uint16_t value = reg_read(off);
+    reg_write(off, static_cast<uint16_t>((value & ~mask) | (bits & mask)));
+}
+
+} // namespace cpuctrl

@@ -1,0 +1,69 @@
+// Mapping of the register window through /dev/mem.
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "cpuctrl.h"
+#include "regs.hpp"
+
+static_assert(sizeof(off_t) >= 8, "the window's file offset 0xC0000000 needs a 64-bit off_t");
+
+volatile uint16_t *MEM_REG = nullptr;
+
+namespace {
+
+// The window sits at 3 GiB, above the largest 32-bit signed file offset;
+// with a 64-bit off_t it reaches mmap unchanged.
+constexpr off_t WINDOW_FILE_OFFSET = off_t{cpuctrl::WINDOW_PHYS_BASE};
+
+// Only the handheld has these registers at 0xC0000000. Anywhere else the
+// real /dev/mem is some other hardware, so a host build maps only a
+// stand-in file (a simulated chip) and never the character device.
+#if defined(__arm__)
+constexpr bool REFUSE_CHAR_DEVICE = false;
+#else
+constexpr bool REFUSE_CHAR_DEVICE = true;
+#endif
+
+bool is_char_device(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return true; // cannot tell: treat it as the real device
+    }
+    return S_ISCHR(st.st_mode);
+}
+
+void close_keeping_errno(int fd)
+{
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+} // namespace
+
+extern "C" void cpuctrl_init(void)
+{
+    const int fd = open("/dev/mem", O_RDWR);
+    if (fd < 0) {
+        return;
+    }
+    if (REFUSE_CHAR_DEVICE && is_char_device(fd)) {
+        close(fd);
+        errno = EPERM;
+        return;
+    }
+    void *const window = mmap(nullptr, cpuctrl::WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                              WINDOW_FILE_OFFSET);
+    if (window == MAP_FAILED) {
+        close_keeping_errno(fd);
+        return;
+    }
+    // The descriptor stays open with the mapping for the life of the process.
+    MEM_REG = static_cast<volatile uint16_t *>(window);
+}

@@ -1,0 +1,24 @@
+#include "print.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace cpuclock {
+
+void print_line(int fd, const char *format, ...)
+{
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    const int len = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (len <= 0) {
+        return;
+    }
+    const size_t size = static_cast<size_t>(len) < sizeof line ? static_cast<size_t>(len) : sizeof line - 1;
+    [[maybe_unused]] const ssize_t written = write(fd, line, size);
+}
+
+} // namespace cpuclock
