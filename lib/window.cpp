@@ -24,18 +24,24 @@ constexpr off_t WINDOW_FILE_OFFSET = off_t{cpuctrl::WINDOW_PHYS_BASE};
 // real /dev/mem is some other hardware, so a host build maps only a
 // stand-in file (a simulated chip) and never the character device.
 #if defined(__arm__)
-constexpr bool REFUSE_CHAR_DEVICE = false;
+constexpr bool HOST_BUILD = false;
 #else
-constexpr bool REFUSE_CHAR_DEVICE = true;
+constexpr bool HOST_BUILD = true;
 #endif
 
-bool is_char_device(int fd)
+// In a host build, 0 when the descriptor may be mapped as the window, or
+// the reason why not.
+int host_refusal(int fd)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        return true; // cannot tell: treat it as the real device
+    if (fstat(fd, &st) != 0 || S_ISCHR(st.st_mode)) {
+        return EPERM; // the real device, or it cannot tell
     }
-    return S_ISCHR(st.st_mode);
+    // A stand-in file too short for the window would fault on first access.
+    if (S_ISREG(st.st_mode) && st.st_size < WINDOW_FILE_OFFSET + off_t{cpuctrl::WINDOW_SIZE}) {
+        return ENXIO;
+    }
+    return 0;
 }
 
 void close_keeping_errno(int fd)
@@ -53,9 +59,9 @@ extern "C" void cpuctrl_init(void)
     if (fd < 0) {
         return;
     }
-    if (REFUSE_CHAR_DEVICE && is_char_device(fd)) {
+    if (const int refusal = HOST_BUILD ? host_refusal(fd) : 0; refusal != 0) {
         close(fd);
-        errno = EPERM;
+        errno = refusal;
         return;
     }
     void *const window = mmap(nullptr, cpuctrl::WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd,

@@ -1,0 +1,288 @@
+// The real cpuclock binary as a process, under an emulator that maps a
+// simulated chip image in place of /dev/mem: its output byte for byte, its
+// exit status and the window's contents afterwards.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "image.hpp"
+
+using namespace cpuctrl;
+namespace fs = std::filesystem;
+
+extern char **environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CpuClock : public ::testing::Test {
+protected:
+    CpuClock()
+    {
+        std::string dir = (fs::temp_directory_path() / "cpuclock-e2e-XXXXXX").string();
+        root_ = mkdtemp(dir.data());
+        fs::create_directory(root_ / "dev");
+    }
+    ~CpuClock() override { fs::remove_all(root_); }
+
+    fs::path mem() const { return root_ / "dev" / "mem"; }
+
+    // The simulated chip, created with its power-on values on first use.
+    sim::Image image() const { return sim::Image::open(mem(), true); }
+
+    // Runs `program` with `args` under the emulator. Refuses to run unless
+    // something stands at ROOT/dev/mem, so that the emulator never falls
+    // back to the real device.
+    Outcome run(const std::vector<std::string> &args, std::vector<std::string> emulator_opts = {},
+            const char *program = CPUCLOCK)
+    {
+        struct stat st {};
+        if (lstat(mem().c_str(), &st) != 0) {
+            ADD_FAILURE() << "no simulated chip at " << mem();
+            return {};
+        }
+        std::vector<std::string> argv{QEMU};
+        argv.insert(argv.end(), emulator_opts.begin(), emulator_opts.end());
+        argv.insert(argv.end(), {"-L", root_.string(), program});
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char *> c_argv;
+        for (std::string &a : argv) {
+            c_argv.push_back(a.data());
+        }
+        c_argv.push_back(nullptr);
+
+        const fs::path out = root_ / "stdout";
+        const fs::path err = root_ / "stderr";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, c_argv[0], &files, nullptr, c_argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << c_argv[0];
+            return {};
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        Outcome result;
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        result.out = slurp(out);
+        result.err = slurp(err);
+        return result;
+    }
+
+private:
+    fs::path root_;
+};
+
+// The window after a run equals the one before but for `changes`.
+void expect_window(const sim::Window &before, const sim::Window &after,
+                   std::initializer_list<std::pair<RegOffset, uint16_t>> changes)
+{
+    sim::Window expected = before;
+    for (const auto &[off, value] : changes) {
+        expected[off / 2] = value;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(after[i], expected[i]) << "at offset 0x" << std::hex << i * 2 << " ("
+                                         << sim::reg_name(static_cast<RegOffset>(i * 2)) << ")";
+    }
+}
+
+TEST_F(CpuClock, ThreeArgumentFormWorkedExample)
+{
+    sim::Image chip = image();
+    chip.write(CLK_DIV_REG, 0x0000);
+    chip.write(PLL_POWER_REG, 0x0100);
+    chip.write(UPLL_VAL_REG, 0x4F02);
+    chip.write(FPLL_SET_REG, 0x2004);
+    chip.write(FPLL_VAL_REG, 0x4904); // already follows the new setting
+    chip.write(DISP_CLK_REG, 0x00FF);
+    const sim::Window before = chip.window();
+
+    const Outcome r = run({"0", "10", "200"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "set Timing-Prescaler = 10\r\n"
+                     "...set to FPLL-Clockgen...\r\n"
+                     "set LCD-Timing = 0x6400\r\n"
+                     "set CPU-Frequency = 200MHz\r\n"
+                     "Sys.-Freq. = 199065600Hz M73 P1 S0\r\n"
+                     "UCLK-Freq. = 80179200Hz\r\n"
+                     "ACLK-Freq. = 0Hz\r\n");
+    expect_window(before, chip.window(), {{DISP_CLK_REG, 0x6400}, {FPLL_SET_REG, 0x4904}});
+}
+
+TEST_F(CpuClock, TwoArgumentFormWorkedExample)
+{
+    sim::Image chip = image();
+    chip.write(FPLL_SET_REG, 0x7A04);
+    chip.write(FPLL_VAL_REG, 0x4904);
+    chip.write(CLK_DIV_REG, 0x0001);
+    chip.write(PLL_POWER_REG, 0x0000);
+    chip.write(UPLL_VAL_REG, 0x4F02);
+    chip.write(APLL_VAL_REG, 0x3C06);
+    const sim::Window before = chip.window();
+
+    const Outcome r = run({"1", "-5"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "set Timing-Prescaler = -5\r\n"
+                     "...set to UPLL-Clockgen...\r\n"
+                     "set LCD-Timing = 0x8400\r\n"
+                     "Sys.-Freq. = 99532800Hz M73 P1 S0\r\n"
+                     "UCLK-Freq. = 80179200Hz\r\n"
+                     "ACLK-Freq. = 41779200Hz\r\n");
+    expect_window(before, chip.window(), {{DISP_CLK_REG, 0x8400}});
+}
+
+TEST_F(CpuClock, RangesAndArgumentReading)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *offset_shown; // line 1 after "= ", or null when refused
+        const char *pll;          // "FPLL" or "UPLL"
+        uint16_t disp;
+        const char *mhz_shown;    // line 4 after "= ", or null
+        uint16_t fpll_word;
+    };
+    const Case cases[] = {
+        // bounds
+        {{"0", "36"}, "36", "FPLL", 0x7E00, nullptr, 0},
+        {{"0", "-20"}, "-20", "FPLL", 0x4600, nullptr, 0},
+        {{"1", "10"}, "10", "UPLL", 0x9300, nullptr, 0},
+        {{"-1", "-5"}, "-5", "UPLL", 0x8400, nullptr, 0},
+        {{"7", "0"}, "0", "UPLL", 0x8900, nullptr, 0},
+        {{"0", "0", "33"}, "0", "FPLL", 0x5A00, "33", 0x0504},
+        {{"0", "0", "320"}, "0", "FPLL", 0x5A00, "320", 0x7A04},
+        {{"0", "37"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"0", "-21"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"1", "11"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"-1", "-6"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"7", "11"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"0", "0", "32"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"0", "0", "321"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"0", "40", "200"}, nullptr, nullptr, 0, nullptr, 0},
+        // argument counts
+        {{}, nullptr, nullptr, 0, nullptr, 0},
+        {{"0"}, nullptr, nullptr, 0, nullptr, 0},
+        {{"0", "10", "200", "0"}, nullptr, nullptr, 0, nullptr, 0},
+        // reading the numbers
+        {{"abc", "10"}, "10", "FPLL", 0x6400, nullptr, 0},
+        {{"0x10", "10"}, "10", "FPLL", 0x6400, nullptr, 0},
+        {{"", "10"}, "10", "FPLL", 0x6400, nullptr, 0},
+        {{"-0", "+07"}, "7", "FPLL", 0x6100, nullptr, 0},
+        {{"0", "36.9"}, "36", "FPLL", 0x7E00, nullptr, 0},
+        {{" \t1", "\n-5"}, "-5", "UPLL", 0x8400, nullptr, 0},
+        {{"1", "- 5"}, "0", "UPLL", 0x8900, nullptr, 0},
+        {{"1", "4294967301"}, "5", "UPLL", 0x8E00, nullptr, 0},
+        {{"0", "0", "4294967496"}, "0", "FPLL", 0x5A00, "200", 0x4904},
+        {{"0", "0", "202MHz"}, "0", "FPLL", 0x5A00, "202", 0x4A04},
+        {{"0", "0", "abc"}, nullptr, nullptr, 0, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        sim::Image chip = image();
+        chip.write(DISP_CLK_REG, 0x00FF);
+        chip.write(FPLL_SET_REG, 0x1111);
+        const sim::Window before = chip.window();
+        const Outcome r = run(c.args);
+        if (c.offset_shown == nullptr) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
+            expect_window(before, chip.window(), {});
+            continue;
+        }
+        EXPECT_EQ(r.status, 0);
+        char head[160];
+        std::snprintf(head, sizeof head, "set Timing-Prescaler = %s\r\n...set to %s-Clockgen...\r\nset LCD-Timing = 0x%04X\r\n",
+                      c.offset_shown, c.pll, c.disp);
+        std::string expected = head;
+        if (c.mhz_shown != nullptr) {
+            expected += std::string("set CPU-Frequency = ") + c.mhz_shown + "MHz\r\n";
+        }
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+        if (c.mhz_shown != nullptr) {
+            expect_window(before, chip.window(), {{DISP_CLK_REG, c.disp}, {FPLL_SET_REG, c.fpll_word}});
+        } else {
+            expect_window(before, chip.window(), {{DISP_CLK_REG, c.disp}});
+        }
+    }
+}
+
+TEST_F(CpuClock, PoweredOffPllsShowAsZeroHz)
+{
+    image().write(PLL_POWER_REG, 0x0180);
+    const Outcome r = run({"0", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("UCLK-Freq. = 0Hz\r\nACLK-Freq. = 0Hz\r\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CpuClock, EachReportLineIsOneWrite)
+{
+    image();
+    const Outcome r = run({"0", "10", "200"}, {"-strace"});
+    EXPECT_EQ(r.status, 0);
+    // qemu's system-call trace goes to stderr, one call a line.
+    std::istringstream calls(r.err);
+    std::vector<std::string> writes;
+    for (std::string line; std::getline(calls, line);) {
+        if (line.find(" write(1,") != std::string::npos) {
+            writes.push_back(line);
+        }
+    }
+    EXPECT_EQ(writes.size(), 7U) << r.err;
+}
+
+TEST_F(CpuClock, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
+{
+    struct Case {
+        const char *what;
+        void (*make)(const fs::path &);
+        std::vector<std::string> args;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a directory", [](const fs::path &p) { fs::create_directory(p); }, {"0", "10", "200"}, "Is a directory"},
+        {"a FIFO", [](const fs::path &p) { mkfifo(p.c_str(), 0644); }, {"0", "10"}, "No such device"},
+        {"a FIFO, no arguments", [](const fs::path &p) { mkfifo(p.c_str(), 0644); }, {}, "No such device"},
+        {"a file too small for the window", [](const fs::path &p) { std::ofstream(p) << "x"; }, {"0", "10"},
+         "No such device or address"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mem());
+        c.make(mem());
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("cpuclock: cannot map the clock registers from /dev/mem: ") + c.reason + "\n");
+    }
+}
+
+} // namespace
