@@ -133,7 +133,7 @@ const char *reg_name(RegOffset off)
     case INT_PENDING_920_REG: return "INT_PENDING_920_REG";
     case INT_PENDING_940_REG: return "INT_PENDING_940_REG";
     case CTRL_940_REG: return "CTRL_940_REG";
-    default: return "(not in the register map)";
+    default: return UNMAPPED;
     }
 }
 
@@ -179,8 +179,16 @@ std::string describe(RegOffset off, uint16_t value)
     case CTRL_940_REG:
         std::snprintf(text, sizeof text, "940 stop bit %s", (value & CTRL_940_STOP) != 0 ? "set" : "clear");
         break;
+    case INT_ENABLE_920_REG:
+    case INT_ENABLE_940_REG:
+        std::snprintf(text, sizeof text, "interrupt enable mask");
+        break;
+    case INT_PENDING_920_REG:
+    case INT_PENDING_940_REG:
+        std::snprintf(text, sizeof text, "pending interrupts");
+        break;
     default:
-        std::snprintf(text, sizeof text, "mask");
+        text[0] = '\0';
         break;
     }
     return text;

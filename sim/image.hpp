@@ -52,6 +52,8 @@ private:
 // image's size. The launcher checks this before every run.
 bool is_image(const std::string &path);
 
+inline constexpr const char *UNMAPPED = "(not in the register map)";
+// The register's name, or UNMAPPED.
 const char *reg_name(RegOffset off);
 // One line of decoding for a register value ("FPLL word M73 P1 S0 = 199065600 Hz").
 std::string describe(RegOffset off, uint16_t value);

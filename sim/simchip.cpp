@@ -1,7 +1,7 @@
 // simchip: prepares and inspects a simulated chip image for scripts/sim.
 //   simchip prepare IMAGE         create (seeded) if missing, then settle the PLLs
 //   simchip save IMAGE FILE       keep the register window in FILE
-//   simchip report IMAGE FILE     decode the registers that differ from FILE
+//   simchip report IMAGE FILE     decode the registers, marking those that differ from FILE
 //   simchip dump IMAGE            decode every register of the map
 #include <cstdio>
 #include <exception>
@@ -12,9 +12,10 @@
 
 namespace {
 
-void print_reg(cpuctrl::RegOffset off, uint16_t value)
+void print_reg(cpuctrl::RegOffset off, uint16_t value, bool changed = false)
 {
-    std::printf("  %-20s 0x%04X  %s\n", sim::reg_name(off), value, sim::describe(off, value).c_str());
+    std::printf("%c %-20s 0x%04X  %s\n", changed ? '*' : ' ', sim::reg_name(off), value,
+                sim::describe(off, value).c_str());
 }
 
 int usage()
@@ -46,18 +47,13 @@ try {
         const sim::Window after = sim::Image::open(path, false).window();
         sim::Window before{};
         std::ifstream(argv[3], std::ios::binary).read(reinterpret_cast<char *>(before.data()), sizeof before);
-        bool changed = false;
+        std::printf("registers (* changed by the run):\n");
         for (std::size_t i = 0; i < after.size(); ++i) {
-            if (after[i] != before[i]) {
-                if (!changed) {
-                    std::printf("registers changed by the run:\n");
-                    changed = true;
-                }
-                print_reg(static_cast<cpuctrl::RegOffset>(i * 2), after[i]);
+            const auto off = static_cast<cpuctrl::RegOffset>(i * 2);
+            const bool mapped = std::string(sim::reg_name(off)) != sim::UNMAPPED;
+            if (mapped || after[i] != before[i]) {
+                print_reg(off, after[i], after[i] != before[i]);
             }
-        }
-        if (!changed) {
-            std::printf("no register changed\n");
         }
     } else {
         return usage();
