@@ -98,6 +98,53 @@ uint16_t get_920_Div(void);
 uint16_t get_940_Div(void);
 uint16_t get_DCLK_Div(void);
 
+/* ---- Interrupt masks, the 940, the register snapshot --------------------- */
+
+/*
+ * Masks every interrupt of that core (enable mask 0) and clears all its
+ * pending interrupts. Returns the enable mask that was in force, which the
+ * matching Enable_Int_* takes back.
+ */
+uint16_t Disable_Int_920(void);
+uint16_t Disable_Int_940(void);
+/* Writes a whole interrupt enable mask; reads nothing first. */
+void Enable_Int_920(uint16_t mask);
+void Enable_Int_940(uint16_t mask);
+
+/* The whole clock enable register; bit 0 is 1 while the 940's clock runs. */
+uint16_t get_state940(void);
+/* Stop or start the 940's clock; every other clock enable bit stays. */
+void clock_940_off(void);
+void clock_940_on(void);
+/*
+ * Stops the 940: masks its interrupts (as Disable_Int_940, whose result is
+ * dropped), sets its stop bit (bit 7 of its control register) and stops
+ * its clock. clock_940_on() alone restarts the clock but leaves the stop
+ * bit set and the interrupts masked; load_system_regs() restores all three.
+ */
+void Disable_940(void);
+
+/*
+ * Captures the divider register, the FPLL value, the clock enables, both
+ * interrupt enable masks and the 940 control register into one snapshot
+ * per process, replacing the previous one. Reads only; the display clock
+ * register is not part of it.
+ */
+void save_system_regs(void);
+/*
+ * Writes the snapshot back (the FPLL value goes to the FPLL setting), then
+ * programs the UPLL to 80,179,200 Hz and waits until the chip has taken the
+ * change and the UPLL reports the new setting. The snapshot is kept, so a
+ * restore may be repeated.
+ *
+ * Returns true when the UPLL reported the new setting. Returns false, and
+ * makes no register access at all, when no snapshot has been captured yet.
+ * Returns false as well when either wait runs out of its bound (a fixed
+ * number of register reads, well over a second on the device): the
+ * restore then stops at that wait and the UPLL's state is unknown.
+ */
+bool load_system_regs(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -25,4 +25,16 @@ inline void reg_modify(RegOffset off, uint16_t mask, uint16_t bits)
     reg_write(off, static_cast<uint16_t>((value & ~mask) | (bits & mask)));
 }
 
+// Reads the register afresh, with no pause, until (value & mask) == want;
+// true when it got there within max_reads reads.
+inline bool reg_poll(RegOffset off, uint16_t mask, uint16_t want, uint32_t max_reads)
+{
+    for (uint32_t reads = 0; reads < max_reads; ++reads) {
+        if ((reg_read(off) & mask) == want) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace cpuctrl

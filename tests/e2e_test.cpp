@@ -37,15 +37,15 @@ std::string slurp(const fs::path &path)
     return text.str();
 }
 
-class CpuClock : public ::testing::Test {
+class OnSimulatedChip : public ::testing::Test {
 protected:
-    CpuClock()
+    OnSimulatedChip()
     {
         std::string dir = (fs::temp_directory_path() / "cpuclock-e2e-XXXXXX").string();
         root_ = mkdtemp(dir.data());
         fs::create_directory(root_ / "dev");
     }
-    ~CpuClock() override { fs::remove_all(root_); }
+    ~OnSimulatedChip() override { fs::remove_all(root_); }
 
     fs::path mem() const { return root_ / "dev" / "mem"; }
 
@@ -114,7 +114,7 @@ void expect_window(const sim::Window &before, const sim::Window &after,
     }
 }
 
-TEST_F(CpuClock, ThreeArgumentFormWorkedExample)
+TEST_F(OnSimulatedChip, ThreeArgumentFormWorkedExample)
 {
     sim::Image chip = image();
     chip.write(CLK_DIV_REG, 0x0000);
@@ -138,7 +138,7 @@ TEST_F(CpuClock, ThreeArgumentFormWorkedExample)
     expect_window(before, chip.window(), {{DISP_CLK_REG, 0x6400}, {FPLL_SET_REG, 0x4904}});
 }
 
-TEST_F(CpuClock, TwoArgumentFormWorkedExample)
+TEST_F(OnSimulatedChip, TwoArgumentFormWorkedExample)
 {
     sim::Image chip = image();
     chip.write(FPLL_SET_REG, 0x7A04);
@@ -160,7 +160,7 @@ TEST_F(CpuClock, TwoArgumentFormWorkedExample)
     expect_window(before, chip.window(), {{DISP_CLK_REG, 0x8400}});
 }
 
-TEST_F(CpuClock, RangesAndArgumentReading)
+TEST_F(OnSimulatedChip, RangesAndArgumentReading)
 {
     struct Case {
         std::vector<std::string> args;
@@ -235,7 +235,7 @@ TEST_F(CpuClock, RangesAndArgumentReading)
     }
 }
 
-TEST_F(CpuClock, PoweredOffPllsShowAsZeroHz)
+TEST_F(OnSimulatedChip, PoweredOffPllsShowAsZeroHz)
 {
     image().write(PLL_POWER_REG, 0x0180);
     const Outcome r = run({"0", "0"});
@@ -243,7 +243,7 @@ TEST_F(CpuClock, PoweredOffPllsShowAsZeroHz)
     EXPECT_NE(r.out.find("UCLK-Freq. = 0Hz\r\nACLK-Freq. = 0Hz\r\n"), std::string::npos) << r.out;
 }
 
-TEST_F(CpuClock, EachReportLineIsOneWrite)
+TEST_F(OnSimulatedChip, EachReportLineIsOneWrite)
 {
     image();
     const Outcome r = run({"0", "10", "200"}, {"-strace"});
@@ -259,7 +259,7 @@ TEST_F(CpuClock, EachReportLineIsOneWrite)
     EXPECT_EQ(writes.size(), 7U) << r.err;
 }
 
-TEST_F(CpuClock, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
+TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
 {
     struct Case {
         const char *what;
@@ -283,6 +283,42 @@ TEST_F(CpuClock, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("cpuclock: cannot map the clock registers from /dev/mem: ") + c.reason + "\n");
     }
+}
+
+TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)
+{
+    sim::Image chip = image();
+    chip.write(FPLL_SET_REG, 0x2004);
+    chip.write(FPLL_VAL_REG, 0x4904);
+    chip.write(CLK_DIV_REG, 0x0040);
+    chip.write(CLK_ENABLE_REG, 0x0FFF);
+    chip.write(INT_ENABLE_940_REG, 0x00F0);
+    chip.write(CTRL_940_REG, 0x0000);
+    const sim::Window before = chip.window();
+
+    const Outcome r = run({}, {}, CLOCK_SNAPSHOT);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "940 interrupt mask was 0x00F0\n"
+                     "changed:\n"
+                     "  FPLL setting word 0x5D04\n"
+                     "  920 core 199065600 Hz (FPLL M73 P1 S0, divider 0)\n"
+                     "  940 core 99532800 Hz (divider 1), clock on\n"
+                     "  DCLK 99532800 Hz, UCLK 80179200 Hz, ACLK 41779200 Hz\n"
+                     "restored:\n"
+                     "  FPLL setting word 0x4904\n"
+                     "  920 core 199065600 Hz (FPLL M73 P1 S0, divider 0)\n"
+                     "  940 core 199065600 Hz (divider 0), clock on\n"
+                     "  DCLK 99532800 Hz, UCLK 80179200 Hz, ACLK 41779200 Hz\n");
+    // Restored whole, but the FPLL setting takes the captured value and
+    // the 940's pending interrupts stay cleared.
+    expect_window(before, chip.window(),
+                  {{FPLL_SET_REG, 0x4904}, {INT_PENDING_940_REG, 0xFFFF}, {UPLL_SET_REG, 0x4F02}});
+
+    chip.write(PLL_STATUS_REG, 0x0002); // a UPLL change that never completes
+    const Outcome stuck = run({}, {}, CLOCK_SNAPSHOT);
+    EXPECT_EQ(stuck.status, 1);
+    EXPECT_EQ(stuck.err, "clock_snapshot: the UPLL did not settle after the restore\n");
 }
 
 } // namespace
