@@ -3,7 +3,7 @@
 // truncating division; the truncations are part of the results.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "regs.hpp"
 
@@ -120,7 +120,7 @@ static_assert(lcd_word(DISP_CLK_FPLL_BASE, 38) == 0x8000);
 static_assert(lcd_word(DISP_CLK_UPLL_BASE, -5) == 0x8400);
 static_assert(lcd_word(DISP_CLK_UPLL_BASE, 0) == 0x8900);
 static_assert(lcd_word(DISP_CLK_UPLL_BASE, 10) == 0x9300);
-static_assert(lcd_word(DISP_CLK_FPLL_BASE, INT32_MIN) == 0x5A00);
+static_assert(lcd_word(DISP_CLK_FPLL_BASE, -2147483647 - 1) == 0x5A00); // no overflow at the extremes
 
 static_assert(div_replace(0x01FF, DIV_920, 0) == 0x01F8);
 static_assert(div_replace(0x01FF, DIV_940, 2) == 0x01D7);

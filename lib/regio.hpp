@@ -2,7 +2,7 @@
 // through MEM_REG. Every register access of the library goes through them.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "cpuctrl.h"
 #include "regs.hpp"

@@ -3,7 +3,7 @@
 // every register is 16 bits wide.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace cpuctrl {
 

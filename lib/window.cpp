@@ -1,5 +1,5 @@
 // Mapping of the register window through /dev/mem.
-#include <cerrno>
+#include <errno.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>

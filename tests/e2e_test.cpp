@@ -23,6 +23,20 @@ extern char **environ;
 
 namespace {
 
+// The emulator and the binaries under test: the host build's by default;
+// the environment names others (the device build under an ARMv4T core).
+std::string from_env(const char *name, const char *fallback)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+const std::string EMULATOR = from_env("CPUCTRL_EMULATOR", QEMU);
+const std::string CPUCLOCK_BIN = from_env("CPUCTRL_CPUCLOCK", CPUCLOCK);
+const std::string CLOCK_SNAPSHOT_BIN = from_env("CPUCTRL_CLOCK_SNAPSHOT", CLOCK_SNAPSHOT);
+// A device build maps whatever /dev/mem is: the host build's checks of the
+// stand-in file do not apply to it.
+const bool DEVICE_BUILD = std::getenv("CPUCTRL_DEVICE_BUILD") != nullptr;
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -56,14 +70,18 @@ protected:
     // something stands at ROOT/dev/mem, so that the emulator never falls
     // back to the real device.
     Outcome run(const std::vector<std::string> &args, std::vector<std::string> emulator_opts = {},
-            const char *program = CPUCLOCK)
+                const std::string &program = CPUCLOCK_BIN)
     {
         struct stat st {};
         if (lstat(mem().c_str(), &st) != 0) {
             ADD_FAILURE() << "no simulated chip at " << mem();
             return {};
         }
-        std::vector<std::string> argv{QEMU};
+        std::vector<std::string> argv;
+        std::istringstream emulator(EMULATOR);
+        for (std::string word; emulator >> word;) {
+            argv.push_back(word);
+        }
         argv.insert(argv.end(), emulator_opts.begin(), emulator_opts.end());
         argv.insert(argv.end(), {"-L", root_.string(), program});
         argv.insert(argv.end(), args.begin(), args.end());
@@ -276,6 +294,9 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (DEVICE_BUILD && c.reason == std::string("No such device or address")) {
+            continue; // only host builds check a stand-in file's size
+        }
         fs::remove_all(mem());
         c.make(mem());
         const Outcome r = run(c.args);
@@ -296,7 +317,7 @@ TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)
     chip.write(CTRL_940_REG, 0x0000);
     const sim::Window before = chip.window();
 
-    const Outcome r = run({}, {}, CLOCK_SNAPSHOT);
+    const Outcome r = run({}, {}, CLOCK_SNAPSHOT_BIN);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "940 interrupt mask was 0x00F0\n"
@@ -316,7 +337,7 @@ TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)
                   {{FPLL_SET_REG, 0x4904}, {INT_PENDING_940_REG, 0xFFFF}, {UPLL_SET_REG, 0x4F02}});
 
     chip.write(PLL_STATUS_REG, 0x0002); // a UPLL change that never completes
-    const Outcome stuck = run({}, {}, CLOCK_SNAPSHOT);
+    const Outcome stuck = run({}, {}, CLOCK_SNAPSHOT_BIN);
     EXPECT_EQ(stuck.status, 1);
     EXPECT_EQ(stuck.err, "clock_snapshot: the UPLL did not settle after the restore\n");
 }

@@ -2,7 +2,7 @@
 // driven in-process against any register window.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace cpuclock {
 

@@ -1,7 +1,7 @@
 // cpuclock: sets the LCD clock timing and optionally the CPU clock, then
 // reports the clocks. Usage: cpuclock SOURCE OFFSET [MHZ]
-#include <cerrno>
-#include <cstring>
+#include <errno.h>
+#include <string.h>
 
 #include <unistd.h>
 

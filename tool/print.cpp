@@ -1,7 +1,7 @@
 #include "print.hpp"
 
-#include <cstdarg>
-#include <cstdio>
+#include <stdarg.h>
+#include <stdio.h>
 
 #include <unistd.h>
 
