@@ -15,8 +15,8 @@ static void print_clocks(const char *when)
     const uint32_t core920 = get_freq_920_CLK();
     printf("%s:\n", when);
     printf("  FPLL setting word 0x%04X\n", (unsigned)get_FCLK());
-    printf("  920 core %u Hz (FPLL M%d P%d S%d, divider %u)\n", (unsigned)core920, (int)(MDIV - 8),
-           (int)(PDIV - 2), (int)SCALE, (unsigned)get_920_Div());
+    printf("  920 core %u Hz (FPLL M%d P%d S%d, divider %u)\n", (unsigned)core920, (int)(MDIV - 8), (int)(PDIV - 2),
+           (int)SCALE, (unsigned)get_920_Div());
     printf("  940 core %u Hz (divider %u), clock %s\n", (unsigned)get_freq_940_CLK(), (unsigned)get_940_Div(),
            (get_state940() & 1u) ? "on" : "off");
     printf("  DCLK %u Hz, UCLK %u Hz, ACLK %u Hz\n", (unsigned)get_freq_DCLK(), (unsigned)get_freq_UCLK(),

@@ -127,7 +127,6 @@ static_assert(div_replace(0x01FF, DIV_940, 2) == 0x01D7);
 static_assert(div_replace(0x01FF, DIV_DCLK, 0) == 0x003F);
 static_assert(div_replace(0xFFFF, DIV_DCLK, 0) == 0xFE3F);
 static_assert(div_replace(0x0000, DIV_940, 9) == 0x0008);
-static_assert(div_field(0x01D7, DIV_920) == 7 && div_field(0x01D7, DIV_940) == 2 &&
-              div_field(0x01D7, DIV_DCLK) == 7);
+static_assert(div_field(0x01D7, DIV_920) == 7 && div_field(0x01D7, DIV_940) == 2 && div_field(0x01D7, DIV_DCLK) == 7);
 
 } // namespace cpuctrl

@@ -29,10 +29,7 @@ uint32_t fpll_divided_freq(DivField field)
     return divided_freq(word, reg_read(CLK_DIV_REG), field);
 }
 
-void set_div(DivField field, uint16_t div)
-{
-    reg_modify(CLK_DIV_REG, field.mask, div_bits(field, div));
-}
+void set_div(DivField field, uint16_t div) { reg_modify(CLK_DIV_REG, field.mask, div_bits(field, div)); }
 
 uint16_t get_div(DivField field) { return static_cast<uint16_t>(div_field(reg_read(CLK_DIV_REG), field)); }
 

@@ -8,7 +8,7 @@ using namespace cpuctrl;
 
 namespace {
 
-inline constexpr uint16_t INT_MASK_ALL = 0x0000;     // enable mask: no interrupt enabled
+inline constexpr uint16_t INT_MASK_ALL = 0x0000;      // enable mask: no interrupt enabled
 inline constexpr uint16_t INT_PENDING_CLEAR = 0xFFFF; // pending: clear every interrupt
 
 // Bound on each of the restore's two UPLL waits, in register reads. The

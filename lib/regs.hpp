@@ -30,10 +30,9 @@ inline constexpr RegOffset CTRL_940_REG = 0x3B48;        // 940 control
 
 // Every register the library touches, for tools that list or check them.
 inline constexpr RegOffset ALL_REGS[] = {
-    PLL_POWER_REG,      PLL_STATUS_REG,     CLK_ENABLE_REG,      FPLL_SET_REG,
-    FPLL_VAL_REG,       UPLL_SET_REG,       UPLL_VAL_REG,        APLL_VAL_REG,
-    CLK_DIV_REG,        DISP_CLK_REG,       INT_ENABLE_920_REG,  INT_ENABLE_940_REG,
-    INT_PENDING_920_REG, INT_PENDING_940_REG, CTRL_940_REG,
+    PLL_POWER_REG,      PLL_STATUS_REG,     CLK_ENABLE_REG,      FPLL_SET_REG,        FPLL_VAL_REG,
+    UPLL_SET_REG,       UPLL_VAL_REG,       APLL_VAL_REG,        CLK_DIV_REG,         DISP_CLK_REG,
+    INT_ENABLE_920_REG, INT_ENABLE_940_REG, INT_PENDING_920_REG, INT_PENDING_940_REG, CTRL_940_REG,
 };
 
 constexpr bool valid_reg_offset(RegOffset off) { return off % 2 == 0 && off < WINDOW_SIZE; }

@@ -64,8 +64,8 @@ extern "C" void cpuctrl_init(void)
         errno = refusal;
         return;
     }
-    void *const window = mmap(nullptr, cpuctrl::WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                              WINDOW_FILE_OFFSET);
+    void *const window =
+        mmap(nullptr, cpuctrl::WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, WINDOW_FILE_OFFSET);
     if (window == MAP_FAILED) {
         close_keeping_errno(fd);
         return;

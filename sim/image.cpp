@@ -180,16 +180,10 @@ std::string describe(RegOffset off, uint16_t value)
         std::snprintf(text, sizeof text, "940 stop bit %s", (value & CTRL_940_STOP) != 0 ? "set" : "clear");
         break;
     case INT_ENABLE_920_REG:
-    case INT_ENABLE_940_REG:
-        std::snprintf(text, sizeof text, "interrupt enable mask");
-        break;
+    case INT_ENABLE_940_REG: std::snprintf(text, sizeof text, "interrupt enable mask"); break;
     case INT_PENDING_920_REG:
-    case INT_PENDING_940_REG:
-        std::snprintf(text, sizeof text, "pending interrupts");
-        break;
-    default:
-        text[0] = '\0';
-        break;
+    case INT_PENDING_940_REG: std::snprintf(text, sizeof text, "pending interrupts"); break;
+    default: text[0] = '\0'; break;
     }
     return text;
 }

@@ -52,9 +52,9 @@ TEST_F(ClockGen, DisplayClockIsWrittenWholeFromItsBaseWithoutARead)
         uint16_t written;
     };
     const Case cases[] = {
-        {set_add_FLCDCLK, -20, 0x4600}, {set_add_FLCDCLK, 0, 0x5A00},   {set_add_FLCDCLK, 10, 0x6400},
-        {set_add_FLCDCLK, 36, 0x7E00},  {set_add_FLCDCLK, 38, 0x8000},  {set_add_ULCDCLK, -5, 0x8400},
-        {set_add_ULCDCLK, 0, 0x8900},   {set_add_ULCDCLK, 10, 0x9300},  {set_add_FLCDCLK, INT32_MAX, 0x5900},
+        {set_add_FLCDCLK, -20, 0x4600},       {set_add_FLCDCLK, 0, 0x5A00},    {set_add_FLCDCLK, 10, 0x6400},
+        {set_add_FLCDCLK, 36, 0x7E00},        {set_add_FLCDCLK, 38, 0x8000},   {set_add_ULCDCLK, -5, 0x8400},
+        {set_add_ULCDCLK, 0, 0x8900},         {set_add_ULCDCLK, 10, 0x9300},   {set_add_FLCDCLK, INT32_MAX, 0x5900},
         {set_add_FLCDCLK, INT32_MIN, 0x5A00}, {set_add_ULCDCLK, -137, 0x0000},
     };
     for (const Case &c : cases) {
@@ -79,7 +79,10 @@ TEST_F(ClockGen, UclkAndAclkReadTheirValueOnlyWhileTheirPllIsOn)
         Trace aclk_trace;
     };
     const Case cases[] = {
-        {0x0000, 80179200, {R(PLL_POWER_REG, 0x0000), R(UPLL_VAL_REG, 0x4F02)}, 41779200,
+        {0x0000,
+         80179200,
+         {R(PLL_POWER_REG, 0x0000), R(UPLL_VAL_REG, 0x4F02)},
+         41779200,
          {R(PLL_POWER_REG, 0x0000), R(APLL_VAL_REG, 0x3C06)}},
         {0x0080, 0, {R(PLL_POWER_REG, 0x0080)}, 41779200, {R(PLL_POWER_REG, 0x0080), R(APLL_VAL_REG, 0x3C06)}},
         {0x0100, 80179200, {R(PLL_POWER_REG, 0x0100), R(UPLL_VAL_REG, 0x4F02)}, 0, {R(PLL_POWER_REG, 0x0100)}},
@@ -149,7 +152,7 @@ TEST_F(ClockGen, DividerSettersReplaceTheirFieldAlone)
         uint16_t written;
     };
     const Case cases[] = {
-        {set_920_Div, 0x01FF, 0, 0x01F8}, {set_940_Div, 0x01FF, 2, 0x01D7}, {set_DCLK_Div, 0x01FF, 0, 0x003F},
+        {set_920_Div, 0x01FF, 0, 0x01F8},  {set_940_Div, 0x01FF, 2, 0x01D7}, {set_DCLK_Div, 0x01FF, 0, 0x003F},
         {set_DCLK_Div, 0xFFFF, 0, 0xFE3F}, {set_940_Div, 0x0000, 9, 0x0008}, {set_920_Div, 0xFE00, 0xFFFF, 0xFE07},
         {set_DCLK_Div, 0x0000, 7, 0x01C0},
     };

@@ -63,8 +63,10 @@ TEST_F(Core940, ClockOnAndOffChangeBitZeroAloneWithOneReadAndOneWrite)
         uint16_t written;
     };
     const Case cases[] = {
-        {clock_940_on, 0x0010, 0x0011}, {clock_940_on, 0x0011, 0x0011},
-        {clock_940_off, 0xFFFF, 0xFFFE}, {clock_940_off, 0x0010, 0x0010},
+        {clock_940_on, 0x0010, 0x0011},
+        {clock_940_on, 0x0011, 0x0011},
+        {clock_940_off, 0xFFFF, 0xFFFE},
+        {clock_940_off, 0x0010, 0x0010},
     };
     for (const Case &c : cases) {
         win.set(CLK_ENABLE_REG, c.before);
@@ -100,9 +102,10 @@ void load_state(trace::Window &win, uint16_t base)
 // The six write-backs of a restore of load_state(base), in their order.
 Trace restore_writes(uint16_t base)
 {
-    return {W(CLK_DIV_REG, static_cast<uint16_t>(base + 2)),        W(FPLL_SET_REG, static_cast<uint16_t>(base + 3)),
-            W(INT_ENABLE_920_REG, static_cast<uint16_t>(base + 4)), W(INT_ENABLE_940_REG, static_cast<uint16_t>(base + 5)),
-            W(CTRL_940_REG, static_cast<uint16_t>(base + 6)),       W(CLK_ENABLE_REG, static_cast<uint16_t>(base + 1))};
+    return {
+        W(CLK_DIV_REG, static_cast<uint16_t>(base + 2)),        W(FPLL_SET_REG, static_cast<uint16_t>(base + 3)),
+        W(INT_ENABLE_920_REG, static_cast<uint16_t>(base + 4)), W(INT_ENABLE_940_REG, static_cast<uint16_t>(base + 5)),
+        W(CTRL_940_REG, static_cast<uint16_t>(base + 6)),       W(CLK_ENABLE_REG, static_cast<uint16_t>(base + 1))};
 }
 
 Trace operator+(Trace a, const Trace &b)
@@ -153,9 +156,9 @@ TEST_F(Core940, RestoreWritesBackThenWaitsForStatusThenForTheUpllValue)
     // wait reads once.
     win.before_read = nullptr;
     load_state(win, 0x3000);
-    EXPECT_EQ(win.record([&] { settled = load_system_regs(); }),
-              (restore_writes(0x2000) +
-               Trace{W(UPLL_SET_REG, 0x4F02), R(PLL_STATUS_REG, 0x0001), R(UPLL_VAL_REG, 0x4F02)}));
+    EXPECT_EQ(
+        win.record([&] { settled = load_system_regs(); }),
+        (restore_writes(0x2000) + Trace{W(UPLL_SET_REG, 0x4F02), R(PLL_STATUS_REG, 0x0001), R(UPLL_VAL_REG, 0x4F02)}));
     EXPECT_TRUE(settled);
 }
 
@@ -167,9 +170,9 @@ TEST_F(Core940, ASecondCaptureReplacesTheWholeSnapshot)
     win.record(save_system_regs);
     win.set(UPLL_VAL_REG, 0x4F02);
     load_state(win, 0x6000);
-    EXPECT_EQ(win.record(load_system_regs),
-              (restore_writes(0x5000) +
-               Trace{W(UPLL_SET_REG, 0x4F02), R(PLL_STATUS_REG, 0x0000), R(UPLL_VAL_REG, 0x4F02)}));
+    EXPECT_EQ(
+        win.record(load_system_regs),
+        (restore_writes(0x5000) + Trace{W(UPLL_SET_REG, 0x4F02), R(PLL_STATUS_REG, 0x0000), R(UPLL_VAL_REG, 0x4F02)}));
 }
 
 TEST(Core940Untraced, ARestoreWhoseUpllNeverSettlesGivesUp)

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,7 +185,7 @@ TEST_F(OnSimulatedChip, RangesAndArgumentReading)
         const char *offset_shown; // line 1 after "= ", or null when refused
         const char *pll;          // "FPLL" or "UPLL"
         uint16_t disp;
-        const char *mhz_shown;    // line 4 after "= ", or null
+        const char *mhz_shown; // line 4 after "= ", or null
         uint16_t fpll_word;
     };
     const Case cases[] = {
@@ -238,7 +238,8 @@ TEST_F(OnSimulatedChip, RangesAndArgumentReading)
         }
         EXPECT_EQ(r.status, 0);
         char head[160];
-        std::snprintf(head, sizeof head, "set Timing-Prescaler = %s\r\n...set to %s-Clockgen...\r\nset LCD-Timing = 0x%04X\r\n",
+        std::snprintf(head, sizeof head,
+                      "set Timing-Prescaler = %s\r\n...set to %s-Clockgen...\r\nset LCD-Timing = 0x%04X\r\n",
                       c.offset_shown, c.pll, c.disp);
         std::string expected = head;
         if (c.mhz_shown != nullptr) {
@@ -289,7 +290,9 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
         {"a directory", [](const fs::path &p) { fs::create_directory(p); }, {"0", "10", "200"}, "Is a directory"},
         {"a FIFO", [](const fs::path &p) { mkfifo(p.c_str(), 0644); }, {"0", "10"}, "No such device"},
         {"a FIFO, no arguments", [](const fs::path &p) { mkfifo(p.c_str(), 0644); }, {}, "No such device"},
-        {"a file too small for the window", [](const fs::path &p) { std::ofstream(p) << "x"; }, {"0", "10"},
+        {"a file too small for the window",
+         [](const fs::path &p) { std::ofstream(p) << "x"; },
+         {"0", "10"},
          "No such device or address"},
     };
     for (const Case &c : cases) {

@@ -51,7 +51,9 @@ TEST(ReadNumber, FollowsTheToolsDecimalRules)
         {"4294967496", 200},
         {"-4294967295", 1},
         {"99999999999999999999", 1661992959},
-        {"\x85" "5", 0},
+        {"\x85"
+         "5",
+         0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(cpuclock::read_number(c.text), c.value) << '"' << c.text << '"';
@@ -128,8 +130,8 @@ TEST_F(Tool, ThreeArgumentFormProgramsDisplayClockThenFpllThenReadsBack)
     // The FPLL value register still holds the old word: the tool does not
     // wait for the PLL, and line 5 shows what it reads right away.
     const Trace expected{
-        W(DISP_CLK_REG, 0x6400),  R(DISP_CLK_REG, 0x6400), W(FPLL_SET_REG, 0x4904), R(FPLL_VAL_REG, 0x4904),
-        R(CLK_DIV_REG, 0x0000),   R(PLL_POWER_REG, 0x0100), R(UPLL_VAL_REG, 0x4F02), R(PLL_POWER_REG, 0x0100),
+        W(DISP_CLK_REG, 0x6400), R(DISP_CLK_REG, 0x6400),  W(FPLL_SET_REG, 0x4904), R(FPLL_VAL_REG, 0x4904),
+        R(CLK_DIV_REG, 0x0000),  R(PLL_POWER_REG, 0x0100), R(UPLL_VAL_REG, 0x4F02), R(PLL_POWER_REG, 0x0100),
     };
     EXPECT_EQ(traffic, expected);
     EXPECT_EQ(output(), "set Timing-Prescaler = 10\r\n"

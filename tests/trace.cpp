@@ -17,8 +17,8 @@ namespace trace {
 namespace {
 
 constexpr std::size_t WINDOW_BYTES = cpuctrl::WINDOW_SIZE;
-constexpr greg_t EFLAGS_TRAP = 0x100;      // TF: trap after the next instruction
-constexpr greg_t PAGE_FAULT_WRITE = 0x2;   // page-fault error code: the access was a write
+constexpr greg_t EFLAGS_TRAP = 0x100;    // TF: trap after the next instruction
+constexpr greg_t PAGE_FAULT_WRITE = 0x2; // page-fault error code: the access was a write
 constexpr std::size_t MAX_ACCESSES = 1U << 16;
 
 struct Pending {

@@ -7,9 +7,9 @@
 namespace cpuclock {
 
 // Exit statuses.
-inline constexpr int EXIT_DONE = 0;        // the report was printed
-inline constexpr int EXIT_REFUSED = 1;     // wrong argument count or a value out of range
-inline constexpr int EXIT_NO_WINDOW = 2;   // the register window could not be mapped
+inline constexpr int EXIT_DONE = 0;      // the report was printed
+inline constexpr int EXIT_REFUSED = 1;   // wrong argument count or a value out of range
+inline constexpr int EXIT_NO_WINDOW = 2; // the register window could not be mapped
 
 // Reads a decimal argument: leading white space, one optional sign, then
 // digits up to the first non-digit, wrapping modulo 2^32. Never fails: text
