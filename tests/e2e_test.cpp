@@ -33,6 +33,7 @@ std::string from_env(const char *name, const char *fallback)
 const std::string EMULATOR = from_env("CPUCTRL_EMULATOR", QEMU);
 const std::string CPUCLOCK_BIN = from_env("CPUCTRL_CPUCLOCK", CPUCLOCK);
 const std::string CLOCK_SNAPSHOT_BIN = from_env("CPUCTRL_CLOCK_SNAPSHOT", CLOCK_SNAPSHOT);
+const std::string CLOCKINFO_BIN = from_env("CPUCTRL_CLOCKINFO", CLOCKINFO);
 // A device build maps whatever /dev/mem is: the host build's checks of the
 // stand-in file do not apply to it.
 const bool DEVICE_BUILD = std::getenv("CPUCTRL_DEVICE_BUILD") != nullptr;
@@ -343,6 +344,52 @@ TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)
     const Outcome stuck = run({}, {}, CLOCK_SNAPSHOT_BIN);
     EXPECT_EQ(stuck.status, 1);
     EXPECT_EQ(stuck.err, "clock_snapshot: the UPLL did not settle after the restore\n");
+}
+
+TEST_F(OnSimulatedChip, ClockinfoReportsAndPreviewsWithoutChangingAByte)
+{
+    sim::Image chip = image(); // power-on values
+    const sim::Window before = chip.window();
+    const Outcome r = run({"254"}, {}, CLOCKINFO_BIN);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "FPLL setting:   word 0x4904 (M 73, P 1, S 0) = 199065600 Hz\n"
+                     "FPLL value:     word 0x4904 (M 73, P 1, S 0) = 199065600 Hz\n"
+                     "920 core clock: 199065600 Hz (FPLL / 1, divider field 0)\n"
+                     "940 core clock: 199065600 Hz (FPLL / 1, divider field 0)\n"
+                     "DCLK:           99532800 Hz (FPLL / 2, divider field 1)\n"
+                     "UCLK:           80179200 Hz\n"
+                     "ACLK:           41779200 Hz\n"
+                     "Display clock:  register 0x5A00, source FPLL, timing value 0x5A (timing offset 0)\n"
+                     "940 clock:      off (clock enable register 0x0FFE)\n"
+                     "cpuclock for 254 MHz would set FPLL word 0x5F04 = 253132800 Hz (920 core clock 253132800 Hz)\n");
+    expect_window(before, chip.window(), {});
+
+    // What cpuclock then sets, clockinfo reads back.
+    ASSERT_EQ(run({"1", "-5", "254"}).status, 0);
+    chip.write(PLL_POWER_REG, 0x0100);
+    const Outcome after = run({}, {}, CLOCKINFO_BIN);
+    EXPECT_NE(after.out.find("FPLL setting:   word 0x5F04 (M 95, P 1, S 0) = 253132800 Hz\n"), std::string::npos);
+    EXPECT_NE(after.out.find("ACLK:           off (APLL powered down)\n"), std::string::npos);
+    EXPECT_NE(after.out.find("Display clock:  register 0x8400, source UPLL, timing value 0x84 (timing offset -5)\n"),
+              std::string::npos)
+        << after.out;
+}
+
+TEST_F(OnSimulatedChip, ClockinfoHelpUsageAndAFailedWindow)
+{
+    mkfifo(mem().c_str(), 0644);
+    const Outcome help = run({"--help"}, {}, CLOCKINFO_BIN);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: clockinfo [MHZ]\n", 0), 0U) << help.out;
+    const Outcome usage = run({"1", "2"}, {}, CLOCKINFO_BIN);
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(usage.err.rfind("usage: clockinfo [MHZ]\n", 0), 0U);
+    const Outcome failed = run({}, {}, CLOCKINFO_BIN);
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "clockinfo: cannot map the clock registers from /dev/mem: No such device\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tool's argument reading and its decisions, in-process against a
 // traced window: the order of its register accesses, and that a refused
 // command line neither prints nor touches a register.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "clockinfo.hpp"
 #include "cpuclock.hpp"
 #include "trace.hpp"
 
@@ -78,6 +80,13 @@ protected:
         int status = -1;
         traffic = win.record([&] { status = cpuclock::run(static_cast<int>(args.size()), args.data(), out_); });
         return status;
+    }
+
+    int out() const { return out_; }
+    void truncate_output() const
+    {
+        [[maybe_unused]] const int done = ftruncate(out_, 0);
+        lseek(out_, 0, SEEK_SET);
     }
 
     std::string output() const
@@ -159,6 +168,113 @@ TEST_F(Tool, TwoArgumentFormNeverWritesTheFpll)
                         "Sys.-Freq. = 99532800Hz M73 P1 S0\r\n"
                         "UCLK-Freq. = 80179200Hz\r\n"
                         "ACLK-Freq. = 41779200Hz\r\n");
+}
+
+} // namespace
+
+namespace {
+
+class ClockInfo : public Tool {
+protected:
+    int run_info(std::vector<const char *> args)
+    {
+        args.insert(args.begin(), "clockinfo");
+        int status = -1;
+        traffic = win.record([&] { status = clockinfo::run(static_cast<int>(args.size()), args.data(), out()); });
+        return status;
+    }
+};
+
+bool only_reads(const Trace &t)
+{
+    return std::all_of(t.begin(), t.end(), [](const trace::Access &a) { return !a.write && a.width == 16; });
+}
+
+TEST_F(ClockInfo, ReportsEveryClockAndOnlyReads)
+{
+    win.set(FPLL_SET_REG, 0x5F04);
+    win.set(FPLL_VAL_REG, 0x2015);
+    win.set(CLK_DIV_REG, 0xFE8B); // 920 /4, 940 /2, DCLK /3
+    win.set(PLL_POWER_REG, 0x0080);
+    win.set(DISP_CLK_REG, 0x6400);
+    win.set(CLK_ENABLE_REG, 0x0011);
+    ASSERT_EQ(run_info({}), clockinfo::EXIT_DONE);
+    EXPECT_TRUE(only_reads(traffic)) << ::testing::PrintToString(traffic);
+    EXPECT_EQ(output(), "FPLL setting:   word 0x5F04 (M 95, P 1, S 0) = 253132800 Hz\n"
+                        "FPLL value:     word 0x2015 (M 32, P 5, S 1) = 21065142 Hz\n"
+                        "920 core clock: 5266285 Hz (FPLL / 4, divider field 3)\n"
+                        "940 core clock: 10532571 Hz (FPLL / 2, divider field 1)\n"
+                        "DCLK:           7021714 Hz (FPLL / 3, divider field 2)\n"
+                        "UCLK:           off (UPLL powered down)\n"
+                        "ACLK:           41779200 Hz\n"
+                        "Display clock:  register 0x6400, source FPLL, timing value 0x64 (timing offset 10)\n"
+                        "940 clock:      on (clock enable register 0x0011)\n");
+}
+
+TEST_F(ClockInfo, NamesTheDisplaySourceFromTheTopBits)
+{
+    struct Case {
+        uint16_t value;
+        const char *line;
+    };
+    const Case cases[] = {
+        {0x8400, "Display clock:  register 0x8400, source UPLL, timing value 0x84 (timing offset -5)\n"},
+        {0x4600, "Display clock:  register 0x4600, source FPLL, timing value 0x46 (timing offset -20)\n"},
+        {0x0000, "Display clock:  register 0x0000, source unknown (bits 15..14 = 0), timing value 0x00\n"},
+        {0xFF00, "Display clock:  register 0xFF00, source unknown (bits 15..14 = 3), timing value 0xFF\n"},
+    };
+    for (const Case &c : cases) {
+        win.set(DISP_CLK_REG, c.value);
+        ASSERT_EQ(run_info({}), clockinfo::EXIT_DONE);
+        EXPECT_NE(output().find(c.line), std::string::npos) << output();
+        truncate_output();
+    }
+}
+
+TEST_F(ClockInfo, PreviewsWhatCpuclockWouldProgram)
+{
+    win.set(CLK_DIV_REG, 0x0001);
+    struct Case {
+        const char *mhz;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"254", "cpuclock for 254 MHz would set FPLL word 0x5F04 = 253132800 Hz (920 core clock 126566400 Hz)\n"},
+        {"33", "cpuclock for 33 MHz would set FPLL word 0x0504 = 31948800 Hz (920 core clock 15974400 Hz)\n"},
+        {"320", "cpuclock for 320 MHz would set FPLL word 0x7A04 = 319488000 Hz (920 core clock 159744000 Hz)\n"},
+        {"4294967496", "cpuclock for 200 MHz would set FPLL word 0x4904 = 199065600 Hz (920 core clock 99532800 Hz)\n"},
+        {"32", "cpuclock would refuse 32 MHz: the CPU frequency must be 33 to 320 MHz\n"},
+        {"321", "cpuclock would refuse 321 MHz: the CPU frequency must be 33 to 320 MHz\n"},
+        {"fast", "cpuclock would refuse 0 MHz: the CPU frequency must be 33 to 320 MHz\n"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(run_info({c.mhz}), clockinfo::EXIT_DONE);
+        EXPECT_TRUE(only_reads(traffic));
+        const std::string text = output();
+        EXPECT_EQ(text.substr(text.rfind("cpuclock ")), c.line);
+        truncate_output();
+    }
+}
+
+TEST(ClockInfoUsage, HelpAndWrongUsageAreToldApart)
+{
+    struct Case {
+        std::vector<const char *> args;
+        clockinfo::Mode mode;
+    };
+    const Case cases[] = {
+        {{"clockinfo"}, clockinfo::Mode::REPORT},
+        {{"clockinfo", "254"}, clockinfo::Mode::REPORT},
+        {{"clockinfo", "-5"}, clockinfo::Mode::REPORT},
+        {{"clockinfo", "--help"}, clockinfo::Mode::HELP},
+        {{"clockinfo", "-h"}, clockinfo::Mode::HELP},
+        {{"clockinfo", "--verbose"}, clockinfo::Mode::USAGE_ERROR},
+        {{"clockinfo", "200", "300"}, clockinfo::Mode::USAGE_ERROR},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(clockinfo::mode(static_cast<int>(c.args.size()), c.args.data()), c.mode)
+            << ::testing::PrintToString(c.args);
+    }
 }
 
 } // namespace

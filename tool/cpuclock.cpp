@@ -7,8 +7,6 @@ namespace cpuclock {
 namespace {
 
 // Accepted values, bounds included.
-inline constexpr int32_t CPU_MHZ_MIN = 33;
-inline constexpr int32_t CPU_MHZ_MAX = 320;
 inline constexpr int32_t FPLL_OFFSET_MIN = -20;
 inline constexpr int32_t FPLL_OFFSET_MAX = 36;
 inline constexpr int32_t UPLL_OFFSET_MIN = -5;

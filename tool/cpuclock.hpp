@@ -7,9 +7,12 @@
 namespace cpuclock {
 
 // Exit statuses.
-inline constexpr int EXIT_DONE = 0;      // the report was printed
-inline constexpr int EXIT_REFUSED = 1;   // wrong argument count or a value out of range
-inline constexpr int EXIT_NO_WINDOW = 2; // the register window could not be mapped
+inline constexpr int EXIT_DONE = 0;    // the report was printed
+inline constexpr int EXIT_REFUSED = 1; // wrong argument count or a value out of range
+
+// The CPU frequencies that the tool accepts, in MHz, bounds included.
+inline constexpr int32_t CPU_MHZ_MIN = 33;
+inline constexpr int32_t CPU_MHZ_MAX = 320;
 
 // Reads a decimal argument: leading white space, one optional sign, then
 // digits up to the first non-digit, wrapping modulo 2^32. Never fails: text

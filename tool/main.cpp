@@ -1,8 +1,5 @@
 // cpuclock: sets the LCD clock timing and optionally the CPU clock, then
 // reports the clocks. Usage: cpuclock SOURCE OFFSET [MHZ]
-#include <errno.h>
-#include <string.h>
-
 #include <unistd.h>
 
 #include "cpuclock.hpp"
@@ -13,8 +10,7 @@ int main(int argc, char *argv[])
 {
     cpuctrl_init();
     if (MEM_REG == nullptr) {
-        cpuclock::print_line(STDERR_FILENO, "cpuclock: cannot map the clock registers from /dev/mem: %s\n",
-                             strerror(errno));
+        cpuclock::print_window_error("cpuclock");
         return cpuclock::EXIT_NO_WINDOW;
     }
     return cpuclock::run(argc, argv, STDOUT_FILENO);

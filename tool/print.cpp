@@ -1,7 +1,9 @@
 #include "print.hpp"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <unistd.h>
 
@@ -19,6 +21,13 @@ void print_line(int fd, const char *format, ...)
     }
     const size_t size = static_cast<size_t>(len) < sizeof line ? static_cast<size_t>(len) : sizeof line - 1;
     [[maybe_unused]] const ssize_t written = write(fd, line, size);
+}
+
+void print_text(int fd, const char *text) { [[maybe_unused]] const ssize_t written = write(fd, text, strlen(text)); }
+
+void print_window_error(const char *program)
+{
+    print_line(STDERR_FILENO, "%s: cannot map the clock registers from /dev/mem: %s\n", program, strerror(errno));
 }
 
 } // namespace cpuclock

@@ -9,4 +9,14 @@ namespace cpuclock {
 // nothing about the run.
 __attribute__((format(printf, 2, 3))) void print_line(int fd, const char *format, ...);
 
+// A fixed text of any length, in one write.
+void print_text(int fd, const char *text);
+
+// The one message of a failed cpuctrl_init(), with errno's reason, on
+// stderr: "PROGRAM: cannot map the clock registers from /dev/mem: REASON".
+void print_window_error(const char *program);
+
+// Exit status of a program whose register window could not be mapped.
+inline constexpr int EXIT_NO_WINDOW = 2;
+
 } // namespace cpuclock
