@@ -35,17 +35,18 @@ inline constexpr RegOffset ALL_REGS[] = {
     INT_ENABLE_920_REG, INT_ENABLE_940_REG, INT_PENDING_920_REG, INT_PENDING_940_REG, CTRL_940_REG,
 };
 
-constexpr bool valid_reg_offset(RegOffset off) { return off % 2 == 0 && off < WINDOW_SIZE; }
-constexpr bool all_regs_valid()
+// A 16-bit byte offset reaches exactly the window; registers sit at even ones.
+static_assert(WINDOW_SIZE == 0x10000U);
+constexpr bool all_regs_even()
 {
     for (RegOffset off : ALL_REGS) {
-        if (!valid_reg_offset(off)) {
+        if (off % 2 != 0) {
             return false;
         }
     }
     return true;
 }
-static_assert(all_regs_valid(), "registers are 16-bit, at even offsets inside the window");
+static_assert(all_regs_even(), "registers are 16-bit, at even offsets");
 
 // PLL_POWER_REG
 inline constexpr uint16_t PLL_POWER_UPLL_OFF = 0x0080; // [7] 1 = UPLL powered down
