@@ -18,7 +18,7 @@ static void print_clocks(const char *when)
     printf("  920 core %u Hz (FPLL M%d P%d S%d, divider %u)\n", (unsigned)core920, (int)(MDIV - 8), (int)(PDIV - 2),
            (int)SCALE, (unsigned)get_920_Div());
     printf("  940 core %u Hz (divider %u), clock %s\n", (unsigned)get_freq_940_CLK(), (unsigned)get_940_Div(),
-           (get_state940() & 1u) ? "on" : "off");
+           (get_state940() & 1U) ? "on" : "off");
     printf("  DCLK %u Hz, UCLK %u Hz, ACLK %u Hz\n", (unsigned)get_freq_DCLK(), (unsigned)get_freq_UCLK(),
            (unsigned)get_freq_ACLK());
 }
@@ -27,7 +27,7 @@ int main(void)
 {
     cpuctrl_init();
     if (MEM_REG == NULL) {
-        fprintf(stderr, "clock_snapshot: cannot map the clock registers from /dev/mem: %s\n", strerror(errno));
+        (void)fprintf(stderr, "clock_snapshot: cannot map the clock registers from /dev/mem: %s\n", strerror(errno));
         return 2;
     }
 
@@ -41,7 +41,7 @@ int main(void)
     print_clocks("changed");
 
     if (!load_system_regs()) {
-        fprintf(stderr, "clock_snapshot: the UPLL did not settle after the restore\n");
+        (void)fprintf(stderr, "clock_snapshot: the UPLL did not settle after the restore\n");
         return 1;
     }
     print_clocks("restored");

@@ -39,8 +39,9 @@ inline constexpr uint32_t FCLK_PDIV = 3;
 constexpr uint16_t fclk_word(uint32_t mhz)
 {
     const uint32_t mdiv = mhz * 1000000U * FCLK_PDIV / REF_CLK_HZ;
-    const uint32_t word = (((mdiv - 8U) << PLL_M_SHIFT) & PLL_M_MASK) |
-                          (((FCLK_PDIV - 2U) << PLL_P_SHIFT) & PLL_P_MASK) | (0U & PLL_S_MASK);
+    // S stays 0.
+    const uint32_t word =
+        (((mdiv - 8U) << PLL_M_SHIFT) & PLL_M_MASK) | (((FCLK_PDIV - 2U) << PLL_P_SHIFT) & PLL_P_MASK);
     return static_cast<uint16_t>(word);
 }
 

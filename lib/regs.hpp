@@ -40,6 +40,7 @@ static_assert(WINDOW_SIZE == 0x10000U);
 constexpr bool all_regs_even()
 {
     for (RegOffset off : ALL_REGS) {
+        // cppcheck-suppress useStlAlgorithm ; the device build has no <algorithm>
         if (off % 2 != 0) {
             return false;
         }

@@ -20,17 +20,12 @@ namespace {
 // with a 64-bit off_t it reaches mmap unchanged.
 constexpr off_t WINDOW_FILE_OFFSET = off_t{cpuctrl::WINDOW_PHYS_BASE};
 
+#if !defined(__arm__)
 // Only the handheld has these registers at 0xC0000000. Anywhere else the
 // real /dev/mem is some other hardware, so a host build maps only a
 // stand-in file (a simulated chip) and never the character device.
-#if defined(__arm__)
-constexpr bool HOST_BUILD = false;
-#else
-constexpr bool HOST_BUILD = true;
-#endif
-
-// In a host build, 0 when the descriptor may be mapped as the window, or
-// the reason why not.
+// Returns 0 when the descriptor may be mapped as the window, or the reason
+// why not.
 int host_refusal(int fd)
 {
     struct stat st {};
@@ -43,6 +38,7 @@ int host_refusal(int fd)
     }
     return 0;
 }
+#endif
 
 void close_keeping_errno(int fd)
 {
@@ -59,11 +55,13 @@ extern "C" void cpuctrl_init(void)
     if (fd < 0) {
         return;
     }
-    if (const int refusal = HOST_BUILD ? host_refusal(fd) : 0; refusal != 0) {
+#if !defined(__arm__)
+    if (const int refusal = host_refusal(fd); refusal != 0) {
         close(fd);
         errno = refusal;
         return;
     }
+#endif
     void *const window =
         mmap(nullptr, cpuctrl::WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, WINDOW_FILE_OFFSET);
     if (window == MAP_FAILED) {

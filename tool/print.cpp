@@ -14,6 +14,8 @@ void print_line(int fd, const char *format, ...)
     char line[160];
     va_list args;
     va_start(args, format);
+    // The analyzer of clang-tidy 14 loses track of va_start here.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     const int len = vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (len <= 0) {
