@@ -9,6 +9,8 @@ using trace::R;
 using trace::Trace;
 using trace::W;
 
+extern "C" uint32_t c_report_sequence(void);
+
 namespace {
 
 class ClockGen : public ::testing::Test {
@@ -174,6 +176,23 @@ TEST_F(ClockGen, DividerGettersReadTheRegisterOnce)
         EXPECT_EQ(win.record([&] { value = c.get(); }), (Trace{R(CLK_DIV_REG, 0xFFD7)}));
         EXPECT_EQ(value, c.field);
     }
+}
+
+TEST_F(ClockGen, CallsFromCMakeTheSameTraffic)
+{
+    win.set(FPLL_VAL_REG, 0x4904);
+    win.set(PLL_POWER_REG, 0x0100);
+    win.set(UPLL_VAL_REG, 0x4F02);
+    win.set(INT_ENABLE_940_REG, 0x0F0F);
+    win.set(CLK_ENABLE_REG, 0x0001);
+    uint32_t sum = 0;
+    EXPECT_EQ(win.record([&] { sum = c_report_sequence(); }),
+              (Trace{W(DISP_CLK_REG, 0x6400), R(DISP_CLK_REG, 0x6400), W(FPLL_SET_REG, 0x4904), R(FPLL_VAL_REG, 0x4904),
+                     R(CLK_DIV_REG, 0x0000), R(PLL_POWER_REG, 0x0100), R(UPLL_VAL_REG, 0x4F02),
+                     R(PLL_POWER_REG, 0x0100), R(INT_ENABLE_940_REG, 0x0F0F), W(INT_ENABLE_940_REG, 0x0000),
+                     W(INT_PENDING_940_REG, 0xFFFF), R(CTRL_940_REG, 0x0000), W(CTRL_940_REG, 0x0080),
+                     R(CLK_ENABLE_REG, 0x0001), W(CLK_ENABLE_REG, 0x0000)}));
+    EXPECT_EQ(sum, 0x6400U + 199065600U + 80179200U);
 }
 
 } // namespace
