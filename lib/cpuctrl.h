@@ -38,11 +38,12 @@ extern volatile uint16_t *MEM_REG;
  * shared, into MEM_REG. Call it once per process.
  *
  * On failure MEM_REG stays null, errno tells why, and nothing is left open:
- * the device could not be opened, could not be mapped, or (in a build for
- * any machine but the handheld) /dev/mem is a real character device, which
- * such a build refuses to map (errno EPERM) so that a PC's physical memory
- * is never written by mistake. On success the mapping and the descriptor
- * stay for the life of the process.
+ * the device could not be opened or could not be mapped. A build for any
+ * machine but the handheld maps only a stand-in file (a simulated chip): it
+ * refuses the real /dev/mem character device (errno EPERM), so that a PC's
+ * physical memory is never written by mistake, and a regular file too short
+ * to hold the window (errno ENXIO). On success the mapping and the
+ * descriptor stay for the life of the process.
  */
 void cpuctrl_init(void);
 
