@@ -61,10 +61,10 @@ int run(int argc, const char *const argv[], int out_fd)
 
     print_line(out_fd, "set Timing-Prescaler = %i\r\n", offset);
     if (from_fpll) {
-        print_line(out_fd, "...set to FPLL-Clockgen...\r\n");
+        print_text(out_fd, "...set to FPLL-Clockgen...\r\n");
         set_add_FLCDCLK(offset);
     } else {
-        print_line(out_fd, "...set to UPLL-Clockgen...\r\n");
+        print_text(out_fd, "...set to UPLL-Clockgen...\r\n");
         set_add_ULCDCLK(offset);
     }
     print_line(out_fd, "set LCD-Timing = 0x%04X\r\n", unsigned{get_LCDClk()});
