@@ -84,6 +84,7 @@ inline constexpr uint16_t DISP_CLK_FPLL_BASE = 0x5A00;
 inline constexpr uint16_t DISP_CLK_UPLL_BASE = 0x8900;
 inline constexpr unsigned DISP_CLK_TIMING_SHIFT = 8;
 inline constexpr uint16_t DISP_CLK_SOURCE_MASK = 0xC000;
+inline constexpr unsigned DISP_CLK_SOURCE_SHIFT = 14;
 inline constexpr uint16_t DISP_CLK_SOURCE_FPLL = 0x4000;
 inline constexpr uint16_t DISP_CLK_SOURCE_UPLL = 0x8000;
 

@@ -50,7 +50,7 @@ try {
         std::printf("registers (* changed by the run):\n");
         for (std::size_t i = 0; i < after.size(); ++i) {
             const auto off = static_cast<cpuctrl::RegOffset>(i * 2);
-            const bool mapped = std::string(sim::reg_name(off)) != sim::UNMAPPED;
+            const bool mapped = sim::reg_name(off) != sim::UNMAPPED;
             if (mapped || after[i] != before[i]) {
                 print_reg(off, after[i], after[i] != before[i]);
             }

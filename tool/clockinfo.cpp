@@ -48,7 +48,7 @@ void print_display_clock(int fd, uint16_t value)
                    unsigned{value}, fpll ? "FPLL" : "UPLL", timing, static_cast<int>(timing) - static_cast<int>(base));
     } else {
         print_line(fd, "Display clock:  register 0x%04X, source unknown (bits 15..14 = %u), timing value 0x%02X\n",
-                   unsigned{value}, source >> 14, timing);
+                   unsigned{value}, source >> DISP_CLK_SOURCE_SHIFT, timing);
     }
 }
 
