@@ -1,41 +1,58 @@
 #!/usr/bin/env bash
-# Size and system-call figures of the device cpuclock, against its targets:
-#   size      at most 19,820 bytes stripped (a plain C build of the same job
-#             with the same C library and flags)
-#   syscalls  exactly 10 in a three-argument run: open, mmap2, one write per
-#             report line, exit
+# Size and system-call figures of the device cpuclock, old ABI (preset
+# device) and EABI (preset device-eabi), against their targets:
+#   size      at most 11,264 bytes stripped
+#   syscalls  for 'cpuclock 0 10 200', exactly: open, mmap2, one write per
+#             report line, exit; and no ARM-private call (set_tls and the
+#             like), which qemu's -strace does not show, found in the binary
 #   heap      none: no brk, no anonymous mapping, no allocator linked in
-# Builds the device preset when needed, and runs the binary on an emulated
-# ARMv4T core against a fresh simulated chip. Exits 1 when a target is missed.
+# Builds both presets when needed, and runs each binary on an emulated
+# ARMv4T core against a fresh simulated chip. Exits 1 when a target is
+# missed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+size_max=11264
+expected_calls="open mmap2 write write write write write write write exit"
+
 scripts/deps device >/dev/null
 cmake --workflow --preset device >/dev/null
+cmake --workflow --preset device-eabi >/dev/null
 cmake --build build/default --target simchip >/dev/null 2>&1 ||
   { cmake --preset default >/dev/null && cmake --build build/default --target simchip >/dev/null; }
 
-bin=build/device/tool/cpuclock
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/dev"
-build/default/sim/simchip prepare "$root/dev/mem"
-[ -f "$root/dev/mem" ] || { echo "bench: no simulated chip" >&2; exit 2; }
-
-size=$(stat -c %s "$bin")
-trace=$(qemu-arm -cpu ti925t -strace -L "$root" "$bin" 0 10 200 2>&1 >/dev/null)
-calls=$(grep -cE '^[0-9]+ [a-z_0-9]+\(' <<<"$trace" || true)
-heap_calls=$(grep -cE '^[0-9]+ (brk|mmap2?\(.*MAP_ANON)' <<<"$trace" || true)
-heap_symbols=$(arm-linux-gnueabi-nm "$bin.full" | grep -cE ' [TtWw] (malloc|calloc|realloc|free|sbrk|brk)$' || true)
 
 status=0
 verdict() { if [ "$1" = ok ]; then echo ok; else echo "MISSED"; status=1; fi; }
-printf '%-10s %8s  target %-14s %s\n' size "$size" "<= 19820 bytes" \
-  "$(verdict "$([ "$size" -le 19820 ] && echo ok)")"
-printf '%-10s %8s  target %-14s %s\n' syscalls "$calls" "== 10" "$(verdict "$([ "$calls" -eq 10 ] && echo ok)")"
-printf '%-10s %8s  target %-14s %s\n' heap "$([ $((heap_calls + heap_symbols)) -eq 0 ] && echo none || echo used)" \
-  "none" "$(verdict "$([ $((heap_calls + heap_symbols)) -eq 0 ] && echo ok)")"
-echo "system calls of 'cpuclock 0 10 200':"
-sed 's/^[0-9]* /  /' <<<"$trace"
+row() { printf '  %-12s %6s  target %-16s %s\n' "$1" "$2" "$3" "$(verdict "$4")"; }
+
+for build in device device-eabi; do
+  bin=build/$build/tool/cpuclock
+  rm -f "$root/dev/mem"
+  build/default/sim/simchip prepare "$root/dev/mem"
+  [ -f "$root/dev/mem" ] || { echo "bench: no simulated chip" >&2; exit 2; }
+
+  size=$(stat -c %s "$bin")
+  trace=$(qemu-arm -cpu ti925t -strace -L "$root" "$bin" 0 10 200 2>&1 >/dev/null)
+  calls=$(sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' <<<"$trace" | tr '\n' ' ' | sed 's/ $//')
+  # ARM-private calls: numbers 0x9f0000 and up in an old-ABI SWI; the
+  # start-up's set_tls in an EABI one.
+  private=$(arm-linux-gnueabi-objdump -d "$bin.full" | grep -cE $'\t(svc|swi)[a-z]*\t0x009f' || true)
+  private=$((private + $(arm-linux-gnueabi-nm "$bin.full" | grep -cE ' __arm_set_tls$' || true)))
+  heap_calls=$(grep -cE '^[0-9]+ (brk|mmap2?\(.*MAP_ANON)' <<<"$trace" || true)
+  heap_symbols=$(arm-linux-gnueabi-nm "$bin.full" | grep -cE ' [TtWw] (malloc|calloc|realloc|free|sbrk|brk)$' || true)
+  heap=$((heap_calls + heap_symbols))
+
+  echo "$build ($bin):"
+  row size "$size" "<= $size_max bytes" "$([ "$size" -le "$size_max" ] && echo ok)"
+  row syscalls "$(wc -w <<<"$calls")" "as listed below" "$([ "$calls" = "$expected_calls" ] && echo ok)"
+  row arm-private "$private" "0" "$([ "$private" -eq 0 ] && echo ok)"
+  row heap "$([ "$heap" -eq 0 ] && echo none || echo used)" "none" "$([ "$heap" -eq 0 ] && echo ok)"
+  echo "  system calls: $calls"
+  echo "  expected:     $expected_calls"
+done
 exit $status

@@ -1,19 +1,4 @@
-# The handheld: an ARM920T (ARMv4T) running Linux, soft float, static
-# binaries on dietlibc. Debian's armel compilers default to ARMv5TE, so the
-# architecture is forced here for every file.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR armv4t)
-
-set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
-
-set(CMAKE_C_FLAGS_INIT "-march=armv4t -marm -mfloat-abi=soft")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv4t -marm -mfloat-abi=soft")
-
-# The C library is built by the project itself, after the compiler checks:
-# those only compile.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The handheld as shipped: its kernel predates the ARM EABI and runs only
+# old-ABI binaries, whose system calls are numbered in the SWI instruction.
+set(CPUCTRL_DEVICE_ABI apcs-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/device-toolchain-common.cmake)

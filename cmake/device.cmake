@@ -1,20 +1,35 @@
-# Device build settings: dietlibc for the C library, libgcc's ARMv4T
-# multilib for the compiler helpers, nothing of the C++ runtime, and small
-# stripped static binaries.
+# Device build settings: dietlibc for the C library, compiler helpers for
+# ARMv4T and the chosen ABI, nothing of the C++ runtime, and small stripped
+# static binaries.
+
+# Downloaded sources (pinned by SHA-256) are cached here; builds may share
+# the folder.
+set(CPUCTRL_DOWNLOAD_DIR ${CMAKE_BINARY_DIR}/download CACHE PATH "Cache of the device build's downloaded sources")
+
+function(cpuctrl_device_run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} could not be built for the device")
+  endif()
+endfunction()
 
 set(DIETLIBC_DIR ${CMAKE_BINARY_DIR}/dietlibc)
-message(STATUS "Building dietlibc for ARMv4T in ${DIETLIBC_DIR}")
-execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_BINARY_DIR}
-                RESULT_VARIABLE dietlibc_result)
-if(NOT dietlibc_result EQUAL 0)
-  message(FATAL_ERROR "dietlibc could not be built for the device")
-endif()
+message(STATUS "Building dietlibc for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${DIETLIBC_DIR}")
+cpuctrl_device_run(dietlibc ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
+                   ${CPUCTRL_DOWNLOAD_DIR})
 
-# The default multilib of the bare-metal ARM compiler is ARMv4T, ARM state,
-# soft float: its libgcc holds __aeabi_uidiv and friends for this core.
-find_program(ARM_EABI_GCC arm-none-eabi-gcc REQUIRED)
-execute_process(COMMAND ${ARM_EABI_GCC} -print-libgcc-file-name OUTPUT_VARIABLE ARMV4T_LIBGCC
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
+  # Assembled from GCC's source for the old ABI.
+  cpuctrl_device_run("libgcc's division routines" ${CMAKE_CURRENT_LIST_DIR}/libgcc-oldabi.sh ${CMAKE_BINARY_DIR}
+                     ${CPUCTRL_DOWNLOAD_DIR})
+  set(DEVICE_LIBGCC ${CMAKE_BINARY_DIR}/libgcc-oldabi/libgcc.a)
+else()
+  # The default multilib of the bare-metal ARM compiler is ARMv4T, ARM
+  # state, soft float, EABI: its libgcc holds __aeabi_uidiv and friends.
+  find_program(ARM_EABI_GCC arm-none-eabi-gcc REQUIRED)
+  execute_process(COMMAND ${ARM_EABI_GCC} -print-libgcc-file-name OUTPUT_VARIABLE DEVICE_LIBGCC
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
 
 add_compile_options(
   -Os -ffunction-sections -fdata-sections -fno-stack-protector
@@ -26,7 +41,9 @@ add_compile_options(
 # stack note; neither matters to the helpers that are linked in.
 add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--no-enum-size-warning
                  ${DIETLIBC_DIR}/bin-arm/start.o)
-set(device_libs "-Wl,--start-group ${DIETLIBC_DIR}/bin-arm/dietlibc.a ${ARMV4T_LIBGCC} -Wl,--end-group")
+# These go into the link line as they stand: quoted for the shell, so that
+# the build tree's path may hold spaces.
+set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc.a\" \"${DEVICE_LIBGCC}\" -Wl,--end-group")
 set(CMAKE_C_STANDARD_LIBRARIES ${device_libs})
 set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks device binaries and libraries for what the handheld's kernel
+# would refuse, which the emulator forgives:
+#   kernel_abi_check.sh old|eabi FILE...
+# - the ELF EABI version of every file (and archive member): 0 for the old
+#   ABI, 5 for EABI;
+# - old ABI: every swi/svc carries its system-call number in the
+#   instruction, 0x900000..0x9fffff (an EABI "svc 0" dies with SIGILL);
+# - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
+#   (the "mvn rN, #0xf000" idiom, or such an address as a literal), no
+#   __aeabi_read_tp or __arm_set_tls, and no stack-protector guard set-up
+#   (which reads /dev/urandom on kernels without AT_RANDOM).
+# Executables must be given unstripped, so that literal pools read as data.
+set -euo pipefail
+objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
+readelf=${READELF:-arm-linux-gnueabi-readelf}
+nm=${NM:-arm-linux-gnueabi-nm}
+
+abi=$1
+shift
+case $abi in
+  old) want_version=0 ;;
+  eabi) want_version=5 ;;
+  *) echo "kernel_abi_check: ABI must be old or eabi" >&2; exit 2 ;;
+esac
+
+status=0
+fail() {
+  echo "$file: $1"
+  [ -n "${2:-}" ] && echo "$2" | sort | uniq -c | head -10
+  status=1
+}
+
+for file in "$@"; do
+  versions=$("$readelf" -h "$file" | sed -n 's/^ *Flags: *0x\([0-9a-f]*\).*/\1/p' |
+             while read -r flags; do echo $(( 0x$flags >> 24 )); done | sort -u)
+  [ "$versions" = "$want_version" ] || fail "ELF EABI version ${versions//$'\n'/, }, not $want_version"
+
+  code=$("$objdump" -d --no-show-raw-insn "$file" |
+         awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {print $2 "\t" $3}')
+  if [ "$abi" = old ]; then
+    bad=$(grep -E '^(svc|swi)' <<<"$code" | grep -vE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' || true)
+    [ -z "$bad" ] || fail "system calls without an old-ABI number:" "$bad"
+  fi
+  bad=$(grep -E -e '^mvn[a-z]*[[:space:]]+[a-z0-9]+, #61440' -e '^\.word[[:space:]]+0xffff0f[6-9a-f][0-9a-f]$' \
+        <<<"$code" || true)
+  [ -z "$bad" ] || fail "uses the kernel's user-helper page:" "$bad"
+
+  bad=$("$nm" "$file" 2>/dev/null | awk '{print $NF}' |
+        grep -xE '__aeabi_read_tp|__arm_set_tls|__stack_chk_guard|__guard_setup' || true)
+  [ -z "$bad" ] || fail "needs the thread register or a stack guard:" "$bad"
+  if grep -q /dev/urandom "$file"; then
+    fail "reads /dev/urandom"
+  fi
+done
+[ $status -eq 0 ] && echo "kernel_abi_check: $# files, $abi ABI, nothing the handheld's kernel lacks"
+exit $status
