@@ -2,7 +2,8 @@
 # Size and system-call figures of the device cpuclock, old ABI (preset
 # device) and EABI (preset device-eabi), against their targets:
 #   size      at most 11,264 bytes stripped
-#   syscalls  for 'cpuclock 0 10 200', exactly: open, mmap2, one write per
+#   syscalls  for 'cpuclock 0 10 200', exactly: open and mmap2 of the
+#             window, close of the device, SIGPIPE ignored, one write per
 #             report line, exit; and no ARM-private call (set_tls and the
 #             like), which qemu's -strace does not show, found in the binary
 #   heap      none: no brk, no anonymous mapping, no allocator linked in
@@ -14,7 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 size_max=11264
-expected_calls="open mmap2 write write write write write write write exit"
+expected_calls="open mmap2 close rt_sigaction write write write write write write write exit"
 
 scripts/deps device >/dev/null
 cmake --workflow --preset device >/dev/null

@@ -31,6 +31,9 @@ else()
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 
+# The one build that maps the real /dev/mem (see cpuctrl_init()).
+add_compile_definitions(CPUCTRL_HANDHELD)
+
 add_compile_options(
   -Os -ffunction-sections -fdata-sections -fno-stack-protector
   -fno-asynchronous-unwind-tables -fno-unwind-tables

@@ -38,12 +38,17 @@ extern volatile uint16_t *MEM_REG;
  * shared, into MEM_REG. Call it once per process.
  *
  * On failure MEM_REG stays null, errno tells why, and nothing is left open:
- * the device could not be opened or could not be mapped. A build for any
- * machine but the handheld maps only a stand-in file (a simulated chip): it
- * refuses the real /dev/mem character device (errno EPERM), so that a PC's
- * physical memory is never written by mistake, and a regular file too short
- * to hold the window (errno ENXIO). On success the mapping and the
- * descriptor stay for the life of the process.
+ * the device could not be opened or could not be mapped. On success the
+ * mapping stays for the life of the process, and the descriptor of
+ * /dev/mem is already closed.
+ *
+ * Only a library compiled with CPUCTRL_HANDHELD defined (the device
+ * presets define it; so must any other build for the handheld) maps the
+ * real /dev/mem. Every other build, on any machine and architecture, maps
+ * only a stand-in file (a simulated chip): it refuses a character device
+ * (errno EPERM), so that another machine's physical memory is never
+ * written by mistake, and a regular file too short to hold the window
+ * (errno ENXIO).
  */
 void cpuctrl_init(void);
 

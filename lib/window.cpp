@@ -20,10 +20,12 @@ namespace {
 // with a 64-bit off_t it reaches mmap unchanged.
 constexpr off_t WINDOW_FILE_OFFSET = off_t{cpuctrl::WINDOW_PHYS_BASE};
 
-#if !defined(__arm__)
-// Only the handheld has these registers at 0xC0000000. Anywhere else the
-// real /dev/mem is some other hardware, so a host build maps only a
-// stand-in file (a simulated chip) and never the character device.
+#if !defined(CPUCTRL_HANDHELD)
+// Only the handheld has these registers at 0xC0000000. Anywhere else, an
+// ARM board as much as a PC, the real /dev/mem is some other hardware, so
+// only a build for the handheld (CPUCTRL_HANDHELD defined) maps the
+// character device; every other build maps only a stand-in file (a
+// simulated chip).
 // Returns 0 when the descriptor may be mapped as the window, or the reason
 // why not.
 int host_refusal(int fd)
@@ -55,7 +57,7 @@ extern "C" void cpuctrl_init(void)
     if (fd < 0) {
         return;
     }
-#if !defined(__arm__)
+#if !defined(CPUCTRL_HANDHELD)
     if (const int refusal = host_refusal(fd); refusal != 0) {
         close(fd);
         errno = refusal;
@@ -64,10 +66,14 @@ extern "C" void cpuctrl_init(void)
 #endif
     void *const window =
         mmap(nullptr, cpuctrl::WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, WINDOW_FILE_OFFSET);
+    // The mapping outlives its descriptor, which goes at once: left open, it
+    // would be read/write access to all of physical memory for whatever
+    // the process writes to it by mistake (it is descriptor 1 when standard
+    // output was closed) and for every program it execs (the handheld's
+    // kernel knows no O_CLOEXEC).
+    close_keeping_errno(fd);
     if (window == MAP_FAILED) {
-        close_keeping_errno(fd);
         return;
     }
-    // The descriptor stays open with the mapping for the life of the process.
     MEM_REG = static_cast<volatile uint16_t *>(window);
 }

@@ -1,9 +1,12 @@
 // The real cpuclock binary as a process, under an emulator that maps a
 // simulated chip image in place of /dev/mem: its output byte for byte, its
 // exit status and the window's contents afterwards.
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "image.hpp"
 
@@ -37,6 +41,14 @@ const std::string CLOCKINFO_BIN = from_env("CPUCTRL_CLOCKINFO", CLOCKINFO);
 // A device build maps whatever /dev/mem is: the host build's checks of the
 // stand-in file do not apply to it.
 const bool DEVICE_BUILD = std::getenv("CPUCTRL_DEVICE_BUILD") != nullptr;
+
+// What the program gets as its standard output and standard error.
+enum class Output {
+    FILES,       // a file each, read back afterwards
+    NO_STDOUT,   // descriptor 1 closed
+    NO_STDERR,   // descriptor 2 closed
+    BROKEN_PIPE, // descriptor 1 a pipe whose reader has already gone
+};
 
 struct Outcome {
     int status = -1;
@@ -71,7 +83,7 @@ protected:
     // something stands at ROOT/dev/mem, so that the emulator never falls
     // back to the real device.
     Outcome run(const std::vector<std::string> &args, std::vector<std::string> emulator_opts = {},
-                const std::string &program = CPUCLOCK_BIN)
+                const std::string &program = CPUCLOCK_BIN, Output output = Output::FILES)
     {
         struct stat st {};
         if (lstat(mem().c_str(), &st) != 0) {
@@ -99,9 +111,37 @@ protected:
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int pipe_fds[2] = {-1, -1};
+        switch (output) {
+        case Output::FILES: break;
+        case Output::NO_STDOUT: posix_spawn_file_actions_addclose(&files, 1); break;
+        case Output::NO_STDERR: posix_spawn_file_actions_addclose(&files, 2); break;
+        case Output::BROKEN_PIPE:
+            // The reader is gone before the program starts: every write to
+            // standard output raises SIGPIPE and fails with EPIPE.
+            if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+                ADD_FAILURE() << "cannot make a pipe";
+                return {};
+            }
+            close(pipe_fds[0]);
+            posix_spawn_file_actions_adddup2(&files, pipe_fds[1], 1);
+            break;
+        }
+        // SIGPIPE as a user's shell leaves it, whatever this test runner does.
+        posix_spawnattr_t attrs;
+        posix_spawnattr_init(&attrs);
+        sigset_t default_signals;
+        sigemptyset(&default_signals);
+        sigaddset(&default_signals, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attrs, &default_signals);
+        posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, c_argv[0], &files, nullptr, c_argv.data(), environ);
+        const int spawned = posix_spawn(&pid, c_argv[0], &files, &attrs, c_argv.data(), environ);
+        posix_spawnattr_destroy(&attrs);
         posix_spawn_file_actions_destroy(&files);
+        if (pipe_fds[1] >= 0) {
+            close(pipe_fds[1]);
+        }
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << c_argv[0];
             return {};
@@ -120,8 +160,9 @@ private:
 };
 
 // The window after a run equals the one before but for `changes`.
-void expect_window(const sim::Window &before, const sim::Window &after,
-                   std::initializer_list<std::pair<RegOffset, uint16_t>> changes)
+using Changes = std::vector<std::pair<RegOffset, uint16_t>>;
+
+void expect_window(const sim::Window &before, const sim::Window &after, const Changes &changes)
 {
     sim::Window expected = before;
     for (const auto &[off, value] : changes) {
@@ -279,6 +320,89 @@ TEST_F(OnSimulatedChip, EachReportLineIsOneWrite)
     EXPECT_EQ(writes.size(), 7U) << r.err;
 }
 
+TEST_F(OnSimulatedChip, TheWindowIsMappedSharedAtThreeGibibytesAndTheDeviceClosed)
+{
+    image();
+    const Outcome r = run({"0", "10"}, {"-strace"});
+    ASSERT_EQ(r.status, 0);
+    // The calls from the open of /dev/mem on, without the process ids and
+    // without the host build's look at what the descriptor is.
+    std::istringstream trace(r.err);
+    std::vector<std::string> calls;
+    const std::regex strace_line(R"(^[0-9]+ (.*)$)");
+    const std::regex stat_call(R"(^(newfstatat|fstat|fstat64|statx)\()");
+    for (std::string line; std::getline(trace, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, strace_line) && !std::regex_search(m[1].str(), stat_call) &&
+            (!calls.empty() || m[1].str().find("\"/dev/mem\"") != std::string::npos)) {
+            calls.push_back(m[1].str());
+        }
+    }
+    ASSERT_GE(calls.size(), 3U) << r.err;
+    // Read/write and no other flag but the C library's large-file one.
+    const std::regex open_call(R"re(^(?:open\(|openat\(-100,)"/dev/mem",O_RDWR(?:\|O_LARGEFILE)?\) = (\d+)$)re");
+    std::smatch open;
+    ASSERT_TRUE(std::regex_match(calls[0], open, open_call)) << calls[0];
+    const std::string fd = open[1].str();
+    // 64 KiB, shared, at 0xC0000000: a byte offset for mmap, in 4 KiB pages
+    // for mmap2.
+    const std::string window_args = "NULL,65536,PROT_READ\\|PROT_WRITE,MAP_SHARED," + fd;
+    const std::regex map_call("^(mmap\\(" + window_args + ",0xc0000000\\)|mmap2\\(" + window_args +
+                              ",0xc0000\\)) = 0x[0-9a-f]+$");
+    EXPECT_TRUE(std::regex_match(calls[1], map_call)) << calls[1];
+    EXPECT_EQ(calls[2], "close(" + fd + ") = 0");
+}
+
+// A closed standard output or error is the lowest free descriptor: the open
+// of /dev/mem takes it, and what the program then writes there must not
+// land in physical memory (the image file's first bytes).
+TEST_F(OnSimulatedChip, AClosedOutputIsNeverWrittenIntoTheRegisterFile)
+{
+    struct Case {
+        const char *what;
+        std::string program;
+        std::vector<std::string> args;
+        Output output;
+        int status;
+        const Changes *window; // what the window must show afterwards, or null
+    };
+    const Changes lcd_from_upll{{DISP_CLK_REG, 0x8400}};
+    const Changes nothing{};
+    const Case cases[] = {
+        {"cpuclock, stdout closed", CPUCLOCK_BIN, {"1", "-5"}, Output::NO_STDOUT, 0, &lcd_from_upll},
+        {"clockinfo, stdout closed", CLOCKINFO_BIN, {"200"}, Output::NO_STDOUT, 0, &nothing},
+        {"the example with a stuck UPLL, stderr closed", CLOCK_SNAPSHOT_BIN, {}, Output::NO_STDERR, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mem());
+        sim::Image chip = image();
+        chip.write(PLL_STATUS_REG, 0x0002); // a UPLL change that never completes
+        const sim::Window before = chip.window();
+        const Outcome r = run(c.args, {}, c.program, c.output);
+        EXPECT_EQ(r.status, c.status);
+        std::ifstream file(mem(), std::ios::binary);
+        std::vector<char> head(65536);
+        file.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_TRUE(std::all_of(head.begin(), head.end(), [](char b) { return b == 0; }))
+            << "written at the start of /dev/mem: " << std::string(head.data(), 64);
+        if (c.window != nullptr) {
+            expect_window(before, chip.window(), *c.window);
+        }
+    }
+}
+
+TEST_F(OnSimulatedChip, AReaderThatHasGoneChangesNeitherTheRegistersNorTheStatus)
+{
+    sim::Image chip = image();
+    chip.write(FPLL_SET_REG, 0x2004);
+    const sim::Window before = chip.window();
+    const Outcome r = run({"0", "10", "200"}, {}, CPUCLOCK_BIN, Output::BROKEN_PIPE);
+    EXPECT_EQ(r.status, 0);
+    expect_window(before, chip.window(), {{DISP_CLK_REG, 0x6400}, {FPLL_SET_REG, 0x4904}});
+    EXPECT_EQ(run({"200"}, {}, CLOCKINFO_BIN, Output::BROKEN_PIPE).status, 0);
+}
+
 TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
 {
     struct Case {
@@ -291,6 +415,10 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
         {"a directory", [](const fs::path &p) { fs::create_directory(p); }, {"0", "10", "200"}, "Is a directory"},
         {"a FIFO", [](const fs::path &p) { mkfifo(p.c_str(), 0644); }, {"0", "10"}, "No such device"},
         {"a FIFO, no arguments", [](const fs::path &p) { mkfifo(p.c_str(), 0644); }, {}, "No such device"},
+        {"a character device",
+         [](const fs::path &p) { fs::create_symlink("/dev/zero", p); },
+         {"0", "10"},
+         "Operation not permitted"},
         {"a file too small for the window",
          [](const fs::path &p) { std::ofstream(p) << "x"; },
          {"0", "10"},
@@ -298,8 +426,9 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (DEVICE_BUILD && c.reason == std::string("No such device or address")) {
-            continue; // only host builds check a stand-in file's size
+        if (DEVICE_BUILD && (c.reason == std::string("No such device or address") ||
+                             c.reason == std::string("Operation not permitted"))) {
+            continue; // only builds for other machines check the stand-in file
         }
         fs::remove_all(mem());
         c.make(mem());

@@ -70,6 +70,7 @@ protected:
         win.set(UPLL_VAL_REG, 0x4F02);
         win.set(APLL_VAL_REG, 0x3C06);
         win.set(PLL_POWER_REG, 0x0100);
+        win.output_fd = out_;
     }
     ~Tool() override { close(out_); }
 
@@ -168,6 +169,64 @@ TEST_F(Tool, TwoArgumentFormNeverWritesTheFpll)
                         "Sys.-Freq. = 99532800Hz M73 P1 S0\r\n"
                         "UCLK-Freq. = 80179200Hz\r\n"
                         "ACLK-Freq. = 41779200Hz\r\n");
+}
+
+// The report is the user's record of what was done before each step: every
+// line must be out before the register write that follows it, whatever
+// happens to the process after that write.
+TEST_F(Tool, EachReportLineIsOutBeforeTheAccessesThatFollowIt)
+{
+    struct Case {
+        std::vector<const char *> args;
+        std::vector<std::string> lines;
+        std::vector<std::size_t> lines_out; // at each access, how many lines were out
+    };
+    const Case cases[] = {
+        {{"0", "10", "200"},
+         {"set Timing-Prescaler = 10\r\n", "...set to FPLL-Clockgen...\r\n", "set LCD-Timing = 0x6400\r\n",
+          "set CPU-Frequency = 200MHz\r\n", "Sys.-Freq. = 199065600Hz M73 P1 S0\r\n", "UCLK-Freq. = 80179200Hz\r\n"},
+         // display clock written and read; FPLL written, read back with the
+         // divider; UCLK's two reads; ACLK's power bit
+         {2, 2, 4, 4, 4, 5, 5, 6}},
+        {{"1", "-5"},
+         {"set Timing-Prescaler = -5\r\n", "...set to UPLL-Clockgen...\r\n", "set LCD-Timing = 0x8400\r\n",
+          "Sys.-Freq. = 199065600Hz M73 P1 S0\r\n", "UCLK-Freq. = 80179200Hz\r\n"},
+         {2, 2, 3, 3, 4, 4, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        truncate_output();
+        ASSERT_EQ(run(c.args), cpuclock::EXIT_DONE);
+        std::vector<long> expected;
+        for (const std::size_t n : c.lines_out) {
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                bytes += c.lines.at(i).size();
+            }
+            expected.push_back(static_cast<long>(bytes));
+        }
+        EXPECT_EQ(win.output_at_accesses(), expected) << ::testing::PrintToString(traffic);
+    }
+}
+
+TEST_F(Tool, LineThreeShowsWhatTheDisplayClockReadsBack)
+{
+    // A register that does not read back what was written.
+    const std::pair<uint16_t, const char *> cases[] = {
+        {0x0012, "set LCD-Timing = 0x0012\r\n"},
+        {0x00AB, "set LCD-Timing = 0x00AB\r\n"},
+        {0xBEEF, "set LCD-Timing = 0xBEEF\r\n"},
+    };
+    for (const auto &[reads, line] : cases) {
+        win.before_read = [&, reads = reads](RegOffset off) {
+            if (off == DISP_CLK_REG) {
+                win.set(DISP_CLK_REG, reads);
+            }
+        };
+        truncate_output();
+        ASSERT_EQ(run({"0", "10"}), cpuclock::EXIT_DONE);
+        EXPECT_NE(output().find(std::string("...set to FPLL-Clockgen...\r\n") + line), std::string::npos) << output();
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 
 #include "cpuctrl.h"
@@ -33,6 +34,7 @@ uint8_t *g_base = nullptr;
 Window *g_window = nullptr;
 Pending g_pending{};
 std::array<Access, MAX_ACCESSES> g_log{};
+std::array<long, MAX_ACCESSES> g_output_at{};
 std::size_t g_count = 0;
 bool g_overflow = false;
 
@@ -105,6 +107,8 @@ void on_trap(int, siginfo_t *, void *context)
     uint16_t value = 0;
     std::memcpy(&value, g_base + (g_pending.offset & ~1U), sizeof value);
     if (g_count < MAX_ACCESSES) {
+        struct stat out {};
+        g_output_at[g_count] = g_window->output_fd >= 0 && fstat(g_window->output_fd, &out) == 0 ? out.st_size : -1;
         g_log[g_count++] = {g_pending.write, g_pending.offset, value, g_pending.width};
     } else {
         g_overflow = true;
@@ -177,7 +181,9 @@ Trace Window::record(const std::function<void()> &body)
         std::fputs("trace: too many accesses\n", stderr);
         std::abort();
     }
-    return Trace(g_log.begin(), g_log.begin() + static_cast<std::ptrdiff_t>(g_count));
+    const auto end = static_cast<std::ptrdiff_t>(g_count);
+    output_at_.assign(g_output_at.begin(), g_output_at.begin() + end);
+    return Trace(g_log.begin(), g_log.begin() + end);
 }
 
 } // namespace trace

@@ -51,11 +51,20 @@ public:
     // play the chip (a status bit that clears after some reads, say).
     std::function<void(RegOffset)> before_read;
 
+    // A descriptor whose size is noted at each access while tracing (a
+    // memfd that a tool under test writes its report to), or -1.
+    int output_fd = -1;
+
     // Runs `body` with every window access traced, and returns the trace.
     Trace record(const std::function<void()> &body);
 
+    // For each access of the last trace, the size of output_fd when it was
+    // made: how much of the report had been written by then.
+    const std::vector<long> &output_at_accesses() const { return output_at_; }
+
 private:
     uint16_t *base_;
+    std::vector<long> output_at_;
 };
 
 } // namespace trace

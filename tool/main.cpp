@@ -1,5 +1,6 @@
 // cpuclock: sets the LCD clock timing and optionally the CPU clock, then
 // reports the clocks. Usage: cpuclock SOURCE OFFSET [MHZ]
+#include <signal.h>
 #include <unistd.h>
 
 #include "cpuclock.hpp"
@@ -9,6 +10,9 @@
 int main(int argc, char *argv[])
 {
     cpuctrl_init();
+    // A reader that has gone must not stop the run between two register
+    // writes: a failed write of a report line changes nothing.
+    signal(SIGPIPE, SIG_IGN);
     if (MEM_REG == nullptr) {
         cpuclock::print_window_error("cpuclock");
         return cpuclock::EXIT_NO_WINDOW;
