@@ -1,6 +1,7 @@
 // Clock arithmetic of the PLLs, the dividers and the display clock, apart
 // from any register access. All of it is 32-bit unsigned arithmetic with
-// truncating division; the truncations are part of the results.
+// truncating division; the truncations are part of the results. Static, as
+// the library exports its C interface alone.
 #pragma once
 
 #include <stdint.h>
@@ -17,7 +18,7 @@ struct PllFields {
     uint32_t scale; // S
 };
 
-constexpr PllFields pll_decode(uint16_t word)
+static constexpr PllFields pll_decode(uint16_t word)
 {
     const uint32_t w = word;
     return {((w & PLL_M_MASK) >> PLL_M_SHIFT) + 8U, ((w & PLL_P_MASK) >> PLL_P_SHIFT) + 2U,
@@ -26,7 +27,7 @@ constexpr PllFields pll_decode(uint16_t word)
 
 // Output of a PLL running at this word. The numerator is at most
 // 263 * REF_CLK_HZ, which fits 32 bits; the divisor is 2..520.
-constexpr uint32_t pll_freq(uint16_t word)
+static constexpr uint32_t pll_freq(uint16_t word)
 {
     const PllFields f = pll_decode(word);
     return (f.mdiv * REF_CLK_HZ) / (f.pdiv << f.scale);
@@ -36,7 +37,7 @@ constexpr uint32_t pll_freq(uint16_t word)
 // the request rounded down to a multiple of REF_CLK_HZ / 3 = 2.4576 MHz.
 // Fits the M field for 20..648 MHz; outside that the fields are masked.
 inline constexpr uint32_t FCLK_PDIV = 3;
-constexpr uint16_t fclk_word(uint32_t mhz)
+static constexpr uint16_t fclk_word(uint32_t mhz)
 {
     const uint32_t mdiv = mhz * 1000000U * FCLK_PDIV / REF_CLK_HZ;
     // S stays 0.
@@ -45,31 +46,31 @@ constexpr uint16_t fclk_word(uint32_t mhz)
     return static_cast<uint16_t>(word);
 }
 
-constexpr uint32_t div_field(uint16_t clk_div, DivField field)
+static constexpr uint32_t div_field(uint16_t clk_div, DivField field)
 {
     return (uint32_t{clk_div} & field.mask) >> field.shift;
 }
 
 // A divider value in its field's place; only its low three bits count.
-constexpr uint16_t div_bits(DivField field, uint16_t d)
+static constexpr uint16_t div_bits(DivField field, uint16_t d)
 {
     return static_cast<uint16_t>(((d & 7U) << field.shift) & field.mask);
 }
 
-constexpr uint16_t div_replace(uint16_t clk_div, DivField field, uint16_t d)
+static constexpr uint16_t div_replace(uint16_t clk_div, DivField field, uint16_t d)
 {
     return static_cast<uint16_t>((clk_div & ~uint32_t{field.mask}) | div_bits(field, d));
 }
 
 // A PLL output after one of the 3-bit dividers.
-constexpr uint32_t divided_freq(uint16_t pll_word, uint16_t clk_div, DivField field)
+static constexpr uint32_t divided_freq(uint16_t pll_word, uint16_t clk_div, DivField field)
 {
     return pll_freq(pll_word) / (div_field(clk_div, field) + 1U);
 }
 
 // Display clock register for a timing offset from a base; the offset wraps
 // into bits 15..8 and may reach the source bits above the tool's ranges.
-constexpr uint16_t lcd_word(uint16_t base, int32_t offset)
+static constexpr uint16_t lcd_word(uint16_t base, int32_t offset)
 {
     const uint32_t sum = (static_cast<uint32_t>(offset) << DISP_CLK_TIMING_SHIFT) + base;
     return static_cast<uint16_t>(sum);
@@ -89,7 +90,7 @@ static_assert(pll_freq(0x4904) == 199065600U);
 static_assert(pll_freq(0x4A04) == 201523200U);
 static_assert(pll_freq(0x7A04) == 319488000U);
 
-constexpr bool fclk_words_in_tool_range_ok()
+static constexpr bool fclk_words_in_tool_range_ok()
 {
     for (uint32_t mhz = 33; mhz <= 320; ++mhz) {
         const uint16_t word = fclk_word(mhz);

@@ -37,7 +37,7 @@ inline constexpr RegOffset ALL_REGS[] = {
 
 // A 16-bit byte offset reaches exactly the window; registers sit at even ones.
 static_assert(WINDOW_SIZE == 0x10000U);
-constexpr bool all_regs_even()
+static constexpr bool all_regs_even()
 {
     for (RegOffset off : ALL_REGS) {
         // cppcheck-suppress useStlAlgorithm ; the device build has no <algorithm>
