@@ -10,7 +10,7 @@
 int main(int argc, char *argv[])
 {
     // A reader that has gone gets a shorter report, not a killed process.
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
     switch (clockinfo::mode(argc, argv)) {
     case clockinfo::Mode::HELP: clockinfo::print_help(STDOUT_FILENO); return clockinfo::EXIT_DONE;
     case clockinfo::Mode::USAGE_ERROR: clockinfo::print_help(STDERR_FILENO); return clockinfo::EXIT_USAGE;

@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     cpuctrl_init();
     // A reader that has gone must not stop the run between two register
     // writes: a failed write of a report line changes nothing.
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
     if (MEM_REG == nullptr) {
         cpuclock::print_window_error("cpuclock");
         return cpuclock::EXIT_NO_WINDOW;
