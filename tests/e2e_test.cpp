@@ -37,6 +37,7 @@ std::string from_env(const char *name, const char *fallback)
 const std::string EMULATOR = from_env("CPUCTRL_EMULATOR", QEMU);
 const std::string CPUCLOCK_BIN = from_env("CPUCTRL_CPUCLOCK", CPUCLOCK);
 const std::string CLOCK_SNAPSHOT_BIN = from_env("CPUCTRL_CLOCK_SNAPSHOT", CLOCK_SNAPSHOT);
+const std::string SET_CPU_CLOCK_BIN = from_env("CPUCTRL_SET_CPU_CLOCK", SET_CPU_CLOCK);
 const std::string CLOCKINFO_BIN = from_env("CPUCTRL_CLOCKINFO", CLOCKINFO);
 // A device build maps whatever /dev/mem is: the host build's checks of the
 // stand-in file do not apply to it.
@@ -473,6 +474,20 @@ TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)
     const Outcome stuck = run({}, {}, CLOCK_SNAPSHOT_BIN);
     EXPECT_EQ(stuck.status, 1);
     EXPECT_EQ(stuck.err, "clock_snapshot: the UPLL did not settle after the restore\n");
+}
+
+// The example that the README and cpuctrl(3) show.
+TEST_F(OnSimulatedChip, TheDocumentedExampleReportsTheFieldsOfTheClockItRead)
+{
+    sim::Image chip = image(); // power-on values
+    const sim::Window before = chip.window();
+    const Outcome r = run({}, {}, SET_CPU_CLOCK_BIN);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "920 at 199065600 Hz (M73 P1 S0)\n");
+    // The FPLL setting was 0x4904 already; the 940 divider field becomes 1.
+    expect_window(before, chip.window(),
+                  {{FPLL_SET_REG, 0x4904}, {CLK_DIV_REG, static_cast<uint16_t>(before[CLK_DIV_REG / 2] | 0x0008)}});
 }
 
 TEST_F(OnSimulatedChip, ClockinfoReportsAndPreviewsWithoutChangingAByte)

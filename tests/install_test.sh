@@ -24,7 +24,9 @@ consumers() {
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-test -x "$work/prefix/bin/cpuclock"
+for f in bin/cpuclock bin/clockinfo share/man/man1/cpuclock.1 share/man/man1/clockinfo.1 share/man/man3/cpuctrl.3; do
+  [ -e "$work/prefix/$f" ] || { echo "install_test: $f not installed" >&2; exit 1; }
+done
 consumers "$work/prefix" lib
 
 multiarch=lib/x86_64-linux-gnu

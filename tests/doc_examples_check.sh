@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Every C example of the documentation is a program under examples/, which
+# the builds compile and the end-to-end tests run:
+#   doc_examples_check.sh README.md man/cpuctrl.3 examples/
+# Each ```c block of the README, and each literal display in the EXAMPLES
+# section of the manual page (with mdoc's escapes undone), must equal one
+# of the files examples/*.c byte for byte.
+set -euo pipefail
+readme=$1
+manpage=$2
+examples=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+awk -v dir="$work" '/^```c$/ {n++; f = dir "/readme-" n ".c"; next}
+                    /^```$/ && f {f = ""; next}
+                    f {print > f}' "$readme"
+awk -v dir="$work" '/^\.Sh / {ex = ($0 == ".Sh EXAMPLES")}
+                    ex && /^\.Bd -literal/ {n++; f = dir "/manpage-" n ".c"; next}
+                    /^\.Ed$/ && f {f = ""; next}
+                    f {gsub(/\\e/, "\\"); sub(/^\\&/, ""); print > f}' "$manpage"
+
+status=0
+for source in "$readme" "$manpage"; do
+  prefix=$([ "$source" = "$readme" ] && echo readme || echo manpage)
+  blocks=("$work/$prefix"-*.c)
+  if [ ! -f "${blocks[0]}" ]; then
+    echo "$source: no C example found"
+    status=1
+    continue
+  fi
+  for block in "${blocks[@]}"; do
+    match=""
+    for file in "$examples"/*.c; do
+      cmp -s "$block" "$file" && match=$file
+    done
+    if [ -n "$match" ]; then
+      echo "$source: its example is $match"
+    else
+      echo "$source: an example that is no file of $examples (or differs from it):"
+      head -5 "$block" | sed 's/^/  /'
+      status=1
+    fi
+  done
+done
+exit $status
