@@ -10,7 +10,7 @@
 
 namespace cpuctrl {
 
-inline constexpr uint32_t REF_CLK_HZ = 7372800U; // 225 * 2^15
+constexpr uint32_t REF_CLK_HZ = 7372800U; // 225 * 2^15
 
 struct PllFields {
     uint32_t mdiv;  // M + 8
@@ -36,7 +36,7 @@ static constexpr uint32_t pll_freq(uint16_t word)
 // The FPLL word for a CPU clock in MHz, with P + 2 fixed at 3 and S at 0:
 // the request rounded down to a multiple of REF_CLK_HZ / 3 = 2.4576 MHz.
 // Fits the M field for 20..648 MHz; outside that the fields are masked.
-inline constexpr uint32_t FCLK_PDIV = 3;
+constexpr uint32_t FCLK_PDIV = 3;
 static constexpr uint16_t fclk_word(uint32_t mhz)
 {
     const uint32_t mdiv = mhz * 1000000U * FCLK_PDIV / REF_CLK_HZ;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,32 +325,41 @@ TEST_F(OnSimulatedChip, TheWindowIsMappedSharedAtThreeGibibytesAndTheDeviceClose
     image();
     const Outcome r = run({"0", "10"}, {"-strace"});
     ASSERT_EQ(r.status, 0);
-    // The calls from the open of /dev/mem on, without the process ids and
-    // without the host build's look at what the descriptor is.
+    // The calls from the open of /dev/mem on, each split into the call and
+    // its result, without the host build's look at what the descriptor is.
+    struct Call {
+        std::string call;
+        std::string result;
+    };
+    std::vector<Call> calls;
     std::istringstream trace(r.err);
-    std::vector<std::string> calls;
-    const std::regex strace_line(R"(^[0-9]+ (.*)$)");
-    const std::regex stat_call(R"(^(newfstatat|fstat|fstat64|statx)\()");
     for (std::string line; std::getline(trace, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, strace_line) && !std::regex_search(m[1].str(), stat_call) &&
-            (!calls.empty() || m[1].str().find("\"/dev/mem\"") != std::string::npos)) {
-            calls.push_back(m[1].str());
+        const std::size_t pid_end = line.find(' ');
+        const std::size_t result_at = line.rfind(" = ");
+        if (pid_end == std::string::npos || result_at == std::string::npos || result_at < pid_end) {
+            continue;
+        }
+        const std::string call = line.substr(pid_end + 1, result_at - pid_end - 1);
+        const bool stat =
+            call.rfind("newfstatat(", 0) == 0 || call.rfind("fstat", 0) == 0 || call.rfind("statx(", 0) == 0;
+        if (!stat && (!calls.empty() || call.find("\"/dev/mem\"") != std::string::npos)) {
+            calls.push_back({call, line.substr(result_at + 3)});
         }
     }
     ASSERT_GE(calls.size(), 3U) << r.err;
     // Read/write and no other flag but the C library's large-file one.
-    const std::regex open_call(R"re(^(?:open\(|openat\(-100,)"/dev/mem",O_RDWR(?:\|O_LARGEFILE)?\) = (\d+)$)re");
-    std::smatch open;
-    ASSERT_TRUE(std::regex_match(calls[0], open, open_call)) << calls[0];
-    const std::string fd = open[1].str();
+    const std::string opens[] = {"open(\"/dev/mem\",O_RDWR)", "open(\"/dev/mem\",O_RDWR|O_LARGEFILE)",
+                                 "openat(-100,\"/dev/mem\",O_RDWR)", "openat(-100,\"/dev/mem\",O_RDWR|O_LARGEFILE)"};
+    EXPECT_NE(std::find(std::begin(opens), std::end(opens), calls[0].call), std::end(opens)) << calls[0].call;
+    const std::string &fd = calls[0].result;
     // 64 KiB, shared, at 0xC0000000: a byte offset for mmap, in 4 KiB pages
     // for mmap2.
-    const std::string window_args = "NULL,65536,PROT_READ\\|PROT_WRITE,MAP_SHARED," + fd;
-    const std::regex map_call("^(mmap\\(" + window_args + ",0xc0000000\\)|mmap2\\(" + window_args +
-                              ",0xc0000\\)) = 0x[0-9a-f]+$");
-    EXPECT_TRUE(std::regex_match(calls[1], map_call)) << calls[1];
-    EXPECT_EQ(calls[2], "close(" + fd + ") = 0");
+    const std::string window = "NULL,65536,PROT_READ|PROT_WRITE,MAP_SHARED," + fd;
+    EXPECT_TRUE(calls[1].call == "mmap(" + window + ",0xc0000000)" || calls[1].call == "mmap2(" + window + ",0xc0000)")
+        << calls[1].call;
+    EXPECT_EQ(calls[1].result.rfind("0x", 0), 0U) << calls[1].result;
+    EXPECT_EQ(calls[2].call, "close(" + fd + ")");
+    EXPECT_EQ(calls[2].result, "0");
 }
 
 // A closed standard output or error is the lowest free descriptor: the open
