@@ -9,7 +9,10 @@
 #   heap      none: no brk, no anonymous mapping, no allocator linked in
 # Builds both presets when needed, and runs each binary on an emulated
 # ARMv4T core against a fresh simulated chip. Exits 1 when a target is
-# missed.
+# missed. Then, with no target, the real-kernel test's costs: the time to
+# build its old-ABI kernel from a filled download cache (into a scratch
+# folder, the built-kernel cache left alone) and the time of one boot that
+# runs 'cpuclock 0 10 200' as init.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -56,4 +59,20 @@ for build in device device-eabi; do
   echo "  system calls: $calls"
   echo "  expected:     $expected_calls"
 done
+
+downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' build/device/CMakeCache.txt)
+tests/kernel/build.sh oabi "$downloads" >/dev/null # fills the download cache
+seconds() { date +%s.%N; }
+start=$(seconds)
+kernel=$(tests/kernel/build.sh oabi "$downloads" "$root/kernels" 2>/dev/null | tail -1)
+built=$(echo "$(seconds) - $start" | bc)
+boots=5
+start=$(seconds)
+for _ in $(seq $boots); do
+  tests/kernel/boot.sh "$kernel" build/device/tool/cpuclock 0 10 200 >/dev/null
+done
+boot=$(echo "scale=2; ($(seconds) - $start) / $boots" | bc)
+echo "real-kernel test:"
+printf '  %-12s %6.1f s  (old-ABI kernel, %s cores, from the download cache)\n' build "$built" "$(nproc)"
+printf '  %-12s %6.2f s  (cpuclock 0 10 200 as init, mean of %s)\n' boot "$boot" "$boots"
 exit $status

@@ -10,6 +10,11 @@
 #       scratch folder and must leave FILE there; only a file that passes
 #       the check is renamed into DIR, so an interrupted or corrupted
 #       download never stands in the cache.
+#   fetch_newest DIR PACKAGE
+#       leaves a PACKAGE_VERSION_ARCH.deb in DIR and its path in $fetched:
+#       the newest cached one whose SHA-256 still matches the one recorded
+#       beside it (FILE.sha256), or else the version that apt serves now,
+#       checked against the SHA-256 of the archive's signed index.
 
 apt_private() {
   local apt=$1 f
@@ -22,7 +27,8 @@ apt_private() {
     sed -nE 's/^deb[[:space:]]+(.*)/deb \1\ndeb-src \1/p' /etc/apt/sources.list > "$apt/sources/sources.list.list"
   fi
   apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
-            -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -qq)
+            -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+            -o APT::Sandbox::User=root -qq)
 }
 
 # apt-get with the private lists, updated once per run.
@@ -58,4 +64,29 @@ fetch_verified() {
   fi
   mv "$scratch/$file" "$dir/$file"
   rm -rf "$scratch"
+}
+
+fetch_newest() {
+  local dir=$1 package=$2 deb file sha
+  mkdir -p "$dir"
+  while read -r deb; do
+    [ -n "$deb" ] || continue
+    if [ -f "$deb.sha256" ] && sha256_ok "$deb" "$(cat "$deb.sha256")"; then
+      fetched=$deb
+      return 0
+    fi
+    echo "fetch: cached $(basename "$deb") fails its SHA-256 check; removing it" >&2
+    rm -f "$deb" "$deb.sha256"
+  done < <(ls "$dir/${package}_"*.deb 2>/dev/null | sort -rV)
+  # 'URL' FILE SIZE SHA256:HASH, from the signed index
+  read -r _ file _ sha < <(apt_private_get download --print-uris "$package") || true
+  if [ -z "${sha:-}" ]; then
+    echo "fetch: apt serves no $package" >&2
+    return 1
+  fi
+  sha=${sha#SHA256:}
+  get_newest() { apt_private_get download "$package"; }
+  fetch_verified "$dir" "$file" "$sha" get_newest || return 1
+  echo "$sha" > "$dir/$file.sha256"
+  fetched=$dir/$file
 }

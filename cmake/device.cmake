@@ -2,9 +2,14 @@
 # ARMv4T and the chosen ABI, nothing of the C++ runtime, and small stripped
 # static binaries.
 
-# Downloaded sources (pinned by SHA-256) are cached here; builds may share
-# the folder.
-set(CPUCTRL_DOWNLOAD_DIR ${CMAKE_BINARY_DIR}/download CACHE PATH "Cache of the device build's downloaded sources")
+# Downloaded sources (each checked by its SHA-256 before use) are cached in
+# the user's cache folder, shared by every build and clone.
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(cpuctrl_user_cache "$ENV{XDG_CACHE_HOME}/cpuctrl")
+else()
+  set(cpuctrl_user_cache "$ENV{HOME}/.cache/cpuctrl")
+endif()
+set(CPUCTRL_DOWNLOAD_DIR ${cpuctrl_user_cache} CACHE PATH "Cache of the device build's downloaded sources")
 
 function(cpuctrl_device_run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds a Linux kernel for qemu's versatilepb board (an ARM926) that
+# behaves like the handheld's kernel towards user space:
+#   build.sh oabi|eabi DOWNLOADS [KERNELS]
+# oabi takes old-ABI system calls only, as the handheld's kernel does; eabi
+# takes EABI ones only, with no old-ABI compatibility. Both lack the user
+# helpers at 0xffff0f60..0xffff0fff and the ARM-private set_tls call
+# (no-helpers-no-set-tls.patch).
+#
+# The source is Debian's linux-source-6.1, whichever version apt serves,
+# kept in DOWNLOADS. The kernel is tinyconfig plus kernel.config and
+# ABI.config, and goes to KERNELS/ABI-KEY/ (KERNELS defaults to
+# DOWNLOADS/kernel): zImage, versatile-pb.dtb, the kernel's gen_init_cpio
+# and SHA256SUMS, checked before every use. KEY hashes the source, the
+# configuration, the patch, this script and the cross compiler, so that a
+# change of any of them builds anew. Prints that folder on its last line.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../cmake/apt-fetch.sh"
+
+abi=${1:-}
+case $abi in
+  oabi | eabi) ;;
+  *) echo "usage: build.sh oabi|eabi DOWNLOADS [KERNELS]" >&2; exit 2 ;;
+esac
+downloads=$2
+kernels=${3:-$downloads/kernel}
+cross=arm-linux-gnueabi-
+package=linux-source-6.1
+patch_file=$here/no-helpers-no-set-tls.patch
+
+mkdir -p "$kernels"
+work=$(mktemp -d "$kernels/.build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+apt_private "$work/apt"
+fetch_newest "$downloads" "$package"
+echo "kernel: $package $(basename "$fetched" | cut -d_ -f2), $abi" >&2
+
+key=$({ cat "$fetched.sha256" "$here/kernel.config" "$here/$abi.config" "$patch_file" "$0"
+        "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
+out=$kernels/$abi-$key
+if [ -f "$out/SHA256SUMS" ] && (cd "$out" && sha256sum --check --quiet --status SHA256SUMS); then
+  echo "$out"
+  exit 0
+fi
+
+src=$work/src
+mkdir "$src"
+dpkg-deb --fsys-tarfile "$fetched" | tar -xOf - "./usr/src/$package.tar.xz" | tar -xJf - -C "$src" --strip-components=1
+patch -s -p1 -d "$src" < "$patch_file"
+
+cat "$here/kernel.config" "$here/$abi.config" > "$work/fragment"
+kmake() {
+  make -C "$src" -s ARCH=arm CROSS_COMPILE="$cross" O="$work/build" "$@" >>"$work/log" 2>&1 || {
+    tail -40 "$work/log" >&2
+    exit 1
+  }
+}
+kmake KCONFIG_ALLCONFIG="$work/fragment" tinyconfig
+# A kernel version that renames or drops an option must not quietly build
+# another kernel than the one asked for.
+while read -r line; do
+  case $line in
+    CONFIG_*=y) grep -qx "$line" "$work/build/.config" ;;
+    "# CONFIG_"*" is not set") ! grep -q "^$(cut -d' ' -f2 <<<"$line")=" "$work/build/.config" ;;
+    *) true ;;
+  esac || { echo "build.sh: the kernel's configuration lacks: $line" >&2; exit 1; }
+done < "$work/fragment"
+kmake -j"$(nproc)" zImage versatile-pb.dtb
+
+staged=$work/out
+mkdir "$staged"
+cp "$work/build/arch/arm/boot/zImage" "$work/build/arch/arm/boot/dts/versatile-pb.dtb" \
+   "$work/build/usr/gen_init_cpio" "$staged/"
+(cd "$staged" && sha256sum zImage versatile-pb.dtb gen_init_cpio > SHA256SUMS)
+rm -rf "$out"
+mv "$staged" "$out"
+echo "$out"
