@@ -4,7 +4,7 @@
 # fetched again, and a download that fails or is corrupt never enters the
 # cache, so that the next build tries again.
 set -euo pipefail
-. "$(cd "$(dirname "$0")/.." && pwd)/cmake/apt-fetch.sh"
+. "$(cd "$(dirname "$0")/../.." && pwd)/cmake/apt-fetch.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cache=$work/cache

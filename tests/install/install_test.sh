@@ -5,8 +5,8 @@
 # with a library directory two levels deep.
 set -euo pipefail
 build=$1
-source=$(cd "$(dirname "$0")/.." && pwd)
-consumer=$source/tests/consumer
+source=$(cd "$(dirname "$0")/../.." && pwd)
+consumer=$source/tests/install/consumer
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
