@@ -8,8 +8,13 @@ set(CMAKE_SYSTEM_PROCESSOR armv4t)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 
-set(CMAKE_C_FLAGS_INIT "-mabi=${CPUCTRL_DEVICE_ABI} -march=armv4t -marm -mfloat-abi=soft")
-set(CMAKE_CXX_FLAGS_INIT "-mabi=${CPUCTRL_DEVICE_ABI} -march=armv4t -marm -mfloat-abi=soft")
+# The core, the ABI and the float settings, for every compile and link of
+# every target: as compile and link options they come after whatever
+# CMAKE_C_FLAGS or CMAKE_CXX_FLAGS a build is given, which can add to them
+# but not replace them.
+set(CPUCTRL_DEVICE_FLAGS -mabi=${CPUCTRL_DEVICE_ABI} -march=armv4t -marm -mfloat-abi=soft)
+add_compile_options(${CPUCTRL_DEVICE_FLAGS})
+add_link_options(${CPUCTRL_DEVICE_FLAGS})
 
 # The C library is built by the project itself, after the compiler checks:
 # those only compile.

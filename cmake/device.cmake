@@ -55,15 +55,65 @@ set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc.a\" \"${DE
 set(CMAKE_C_STANDARD_LIBRARIES ${device_libs})
 set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
 
-# dietlibc's <sys/cdefs.h> defines `inline` away in strict ISO mode when the
-# C standard is older than C99, which is how it sees any strict C++.
-set(CMAKE_CXX_EXTENSIONS ON)
+# Every binary and the library are checked as they are built, and a build
+# that holds an instruction the ARM920T lacks, or asks the handheld's kernel
+# for what it does not have, fails.
+if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
+  set(cpuctrl_kernel_abi old)
+else()
+  set(cpuctrl_kernel_abi eabi)
+endif()
+set(cpuctrl_checks ${CMAKE_CURRENT_LIST_DIR}/../tests/checks)
+function(cpuctrl_device_check target file)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${cpuctrl_checks}/armv4t_check.sh ${file}
+    COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${cpuctrl_kernel_abi} ${file}
+    ${ARGN}
+    VERBATIM)
+endfunction()
+
+# The library asks the program only for what every C library provides.
+function(cpuctrl_device_library target)
+  cpuctrl_device_check(${target} $<TARGET_FILE:${target}>
+    COMMAND ${cpuctrl_checks}/imports_check.sh ${CMAKE_NM} $<TARGET_FILE:${target}>
+            ${cpuctrl_checks}/device-library-imports.txt)
+endfunction()
 
 # What goes onto the SD card is stripped; NAME.full keeps the symbols (and
 # the ARM/data mapping symbols that a disassembly needs) for the checks.
-function(cpuctrl_device_strip target)
+function(cpuctrl_device_binary target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.full
     COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
     VERBATIM)
+  cpuctrl_device_check(${target} $<TARGET_FILE:${target}>.full)
 endfunction()
+
+# ---- The device SDK -------------------------------------------------------
+# An install is a prefix that builds programs for the handheld with nothing
+# but Debian's cross compiler: the library, its header, its CMake package,
+# and a pkg-config file that carries every flag; in sysroot/, what every
+# program for the handheld is built on, dietlibc as built here (headers in
+# sysroot/include, sysroot/lib/libc.a and start.o) and the compiler helpers
+# for this ABI (sysroot/lib/libgcc.a); and a CMake toolchain file for
+# programs. It goes into a prefix of its own unless told otherwise, never
+# the host's default.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
+endif()
+install(DIRECTORY ${DIETLIBC_DIR}/include/ DESTINATION sysroot/include)
+install(FILES ${DIETLIBC_DIR}/bin-arm/dietlibc.a DESTINATION sysroot/lib RENAME libc.a)
+install(FILES ${DIETLIBC_DIR}/bin-arm/start.o DESTINATION sysroot/lib)
+install(FILES ${DEVICE_LIBGCC} DESTINATION sysroot/lib RENAME libgcc.a)
+
+string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
+set(CPUCTRL_SDK_TOOLCHAIN ${CMAKE_INSTALL_DATADIR}/cpuctrl/device-toolchain.cmake)
+file(RELATIVE_PATH CPUCTRL_SDK_UP "/${CMAKE_INSTALL_DATADIR}/cpuctrl" "/")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk-toolchain.cmake.in ${CMAKE_BINARY_DIR}/device-toolchain.cmake @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
+
+# The pkg-config file's flags (see lib/CMakeLists.txt).
+set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -isystem \${prefix}/sysroot/include -I\${includedir}")
+set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib \${prefix}/sysroot/lib/start.o -L\${libdir} -lcpuctrl \
+-Wl,--start-group \${prefix}/sysroot/lib/libc.a \${prefix}/sysroot/lib/libgcc.a -Wl,--end-group \
+-Wl,-z,noexecstack -Wl,--no-enum-size-warning")

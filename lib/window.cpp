@@ -42,11 +42,29 @@ int host_refusal(int fd)
 }
 #endif
 
+// errno as every Linux C library offers it, whatever headers the library
+// was compiled against: through __errno_location() (glibc, musl, uClibc and
+// dietlibc alike). dietlibc's headers without thread support name a plain
+// global instead, which no other C library defines, and the device library
+// must link into a program built on any of them.
+#if defined(errno)
+int &c_errno()
+{
+    return errno;
+}
+#else
+extern "C" int *__errno_location(void); // NOLINT(bugprone-reserved-identifier): the C library's name
+int &c_errno()
+{
+    return *__errno_location();
+}
+#endif
+
 void close_keeping_errno(int fd)
 {
-    const int saved = errno;
+    const int saved = c_errno();
     close(fd);
-    errno = saved;
+    c_errno() = saved;
 }
 
 } // namespace
@@ -60,7 +78,7 @@ extern "C" void cpuctrl_init(void)
 #if !defined(CPUCTRL_HANDHELD)
     if (const int refusal = host_refusal(fd); refusal != 0) {
         close(fd);
-        errno = refusal;
+        c_errno() = refusal;
         return;
     }
 #endif

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A device build installed as an SDK, used as a game's build uses it:
+#   sdk_test.sh BUILD old|eabi SIMCHIP [OTHER_BUILD...]
+# installs BUILD into a fresh prefix and, from that prefix alone and with
+# Debian's cross compiler, builds a C program through pkg-config and a C++
+# program through find_package with the installed toolchain file; both must
+# pass the ARMv4T and kernel-ABI checks and run on the simulated chip under
+# an emulated ARMv4T core. For EABI, also links the library into a program
+# on Debian's armel glibc. Then the install's safety: without --prefix it
+# stays out of the host's default prefix, and it refuses a prefix that
+# holds another build (the host's, the other ABI's: each OTHER_BUILD), as
+# each other build refuses this one's.
+set -euo pipefail
+build=$1
+abi=$2
+simchip=$3
+shift 3
+others=("$@")
+source=$(cd "$(dirname "$0")/../.." && pwd)
+checks=$source/tests/checks
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi; }
+
+sdk=$work/sdk
+cmake --install "$build" --prefix "$sdk" >/dev/null
+toolchain=$sdk/share/cpuctrl/device-toolchain.cmake
+check "the toolchain file is installed" '[ -f "$toolchain" ]'
+# What follows sees nothing of the source or build tree.
+cp "$source/examples/set_cpu_clock.c" "$work/game.c"
+cp -r "$source/tests/install/sdk-consumer" "$work/game-cxx"
+
+# run PROGRAM EXPECTED: on a fresh simulated chip with power-on values.
+run() {
+  local root=$work/root-$(basename "$1")
+  mkdir -p "$root/dev"
+  "$simchip" prepare "$root/dev/mem"
+  [ -f "$root/dev/mem" ] || { echo "sdk_test: no simulated chip" >&2; exit 2; }
+  "${emulator[@]}" -L "$root" "$1"
+}
+emulator=(qemu-arm -cpu ti925t)
+
+# shellcheck disable=SC2046
+arm-linux-gnueabi-gcc "$work/game.c" $(PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) \
+  -o "$work/game" 2>"$work/cc.log" || cat "$work/cc.log"
+cmake -S "$work/game-cxx" -B "$work/game-cxx/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_PREFIX_PATH="$sdk" >"$work/cmake.log" 2>&1 &&
+  cmake --build "$work/game-cxx/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
+for program in "$work/game" "$work/game-cxx/build/game"; do
+  check "$(basename "$program") is built" '[ -x "$program" ]' || continue
+  "$checks/armv4t_check.sh" "$program" || status=1
+  "$checks/kernel_abi_check.sh" "$abi" "$program" || status=1
+done
+check "the C program through pkg-config runs" \
+  '[ "$(run "$work/game")" = "920 at 199065600 Hz (M73 P1 S0)" ]'
+check "the C++ program through find_package runs" \
+  '[ "$(run "$work/game-cxx/build/game")" = "FPLL word 0x5F04, 920 at 199065600 Hz" ]'
+
+if [ "$abi" = eabi ]; then
+  # Debian's armel glibc is ARMv5TE: qemu's default core runs it.
+  arm-linux-gnueabi-gcc -static -I"$sdk/include" "$work/game.c" "$sdk/lib/libcpuctrl.a" -o "$work/game-glibc"
+  emulator=(qemu-arm)
+  check "the EABI library in a program on glibc runs" \
+    '[ "$(run "$work/game-glibc")" = "920 at 199065600 Hz (M73 P1 S0)" ]'
+fi
+
+# Without --prefix: the build's own prefix, never the host's default.
+DESTDIR=$work/staged cmake --install "$build" >/dev/null
+check "an install without --prefix stays out of /usr/local" \
+  '[ ! -e "$work/staged/usr/local" ] && [ -x "$work/staged$(realpath "$build")/sdk/bin/cpuclock" ]'
+
+# refused WHAT BUILD PREFIX: the install fails, says why, and leaves the
+# prefix as it was.
+refused() {
+  local before after log=$work/refused.log
+  before=$(cd "$3" && find . -type f -exec sha256sum {} + | sort)
+  if cmake --install "$2" --prefix "$3" >"$log" 2>&1; then
+    echo "FAILED: $1: installed"
+    status=1
+    return
+  fi
+  after=$(cd "$3" && find . -type f -exec sha256sum {} + | sort)
+  check "$1: refused, and the prefix is unchanged" \
+    'tr -s " \n" " " <"$log" | grep -q "holds the .* build of cpuctrl; not installing" && [ "$before" = "$after" ]'
+}
+for other in "${others[@]}"; do
+  flavour=$(cat "$other/flavour")
+  cmake --install "$other" --prefix "$work/other" >/dev/null
+  refused "this build into a prefix with the $flavour build" "$build" "$work/other"
+  refused "the $flavour build into this prefix" "$other" "$sdk"
+  rm -rf "$work/other"
+done
+check "the same build again into its own prefix" 'cmake --install "$build" --prefix "$sdk" >/dev/null'
+exit $status
