@@ -48,16 +48,10 @@ int host_refusal(int fd)
 // global instead, which no other C library defines, and the device library
 // must link into a program built on any of them.
 #if defined(errno)
-int &c_errno()
-{
-    return errno;
-}
+int &c_errno() { return errno; }
 #else
 extern "C" int *__errno_location(void); // NOLINT(bugprone-reserved-identifier): the C library's name
-int &c_errno()
-{
-    return *__errno_location();
-}
+int &c_errno() { return *__errno_location(); }
 #endif
 
 void close_keeping_errno(int fd)
