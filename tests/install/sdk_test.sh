@@ -22,6 +22,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi; }
+if (status=0; check "a false condition" false >/dev/null; exit $status); then
+  echo "FAILED: check() lets a false condition pass"
+  status=1
+fi
 
 sdk=$work/sdk
 cmake --install "$build" --prefix "$sdk" >/dev/null

@@ -125,6 +125,15 @@ expect_signal() {
 old_kernel=$("$here/build.sh" oabi "$downloads" | tail -1)
 eabi_kernel=$("$here/build.sh" eabi "$downloads" | tail -1)
 
+# expect itself: a wrong status or output is a failure.
+if (passed=0 failed=0
+    expect "a wrong status" "$old_kernel" 1 "" --no-mem "$old_build/tool/cpuclock" >/dev/null
+    expect "a wrong output" "$old_kernel" 2 "cpuclock: something else" --no-mem "$old_build/tool/cpuclock" >/dev/null
+    [ "$failed" -ne 2 ]); then
+  echo "FAILED: expect() lets a wrong status or output pass"
+  failed=$((failed + 1))
+fi
+
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static -o "$work/probe" "$here/probe.S"
 probe_found="set_tls: ENOSYS
 calling the helper at 0xffff0fe0

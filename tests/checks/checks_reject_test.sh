@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Every check of the suite, fed known-bad fixtures built here from
+# fixtures/: each must fail and name the fault, so that none can quietly
+# stop checking.
+#   checks_reject_test.sh HOST_LIBRARY
+# HOST_LIBRARY is the host build's libcpuctrl.a, for the exports check.
+set -euo pipefail
+checks=$(cd "$(dirname "$0")" && pwd)
+fixtures=$checks/fixtures
+source=$(cd "$checks/../.." && pwd)
+library=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+# rejects WHAT PHRASE COMMAND...: COMMAND fails and says PHRASE.
+rejects() {
+  local what=$1 phrase=$2 out status=0
+  shift 2
+  out=$("$@" 2>&1) || status=$?
+  if [ "$status" -ne 0 ] && grep -qF -- "$phrase" <<<"$out"; then
+    echo "ok: rejects $what"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $what: status $status, and not \"$phrase\" in:"
+    sed 's/^/  /' <<<"$out"
+    failed=$((failed + 1))
+  fi
+}
+# accepts WHAT COMMAND...: the good case passes, so that a rejection above
+# is the fixture's fault and not the check's set-up.
+accepts() {
+  local what=$1 out
+  shift
+  if out=$("$@" 2>&1); then
+    echo "ok: accepts $what"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $what is rejected:"
+    sed 's/^/  /' <<<"$out"
+    failed=$((failed + 1))
+  fi
+}
+
+# build NAME ABI [FLAGS...]: fixtures/NAME.S or .c as an object, old ABI or EABI.
+build() {
+  local name=$1 abi=$2 src
+  shift 2
+  src=$(ls "$fixtures/$name".[Sc])
+  local mabi=-mabi=aapcs-linux
+  [ "$abi" = old ] && mabi=-mabi=apcs-gnu
+  arm-linux-gnueabi-gcc "$mabi" -march=armv4t -marm -mfloat-abi=soft -O1 -c "$@" "$src" -o "$work/$name-$abi.o"
+  echo "$work/$name-$abi.o"
+}
+
+kernel_abi=$checks/kernel_abi_check.sh
+accepts "an old-ABI object as old ABI" "$kernel_abi" old "$(build plain old)"
+rejects "an EABI object as old ABI" "ELF EABI version 5, not 0" "$kernel_abi" old "$(build plain eabi)"
+rejects "an old-ABI object as EABI" "ELF EABI version 0, not 5" "$kernel_abi" eabi "$(build plain old)"
+rejects "svc 0 in the old ABI" "system calls without an old-ABI number" "$kernel_abi" old "$(build svc0 old)"
+for abi in old eabi; do
+  rejects "mvn rN, #0xf000 ($abi)" "uses the kernel's user-helper page" "$kernel_abi" "$abi" "$(build helper_mvn $abi)"
+  rejects "a helper address as a literal ($abi)" "uses the kernel's user-helper page" \
+    "$kernel_abi" "$abi" "$(build helper_literal $abi)"
+  rejects "__aeabi_read_tp ($abi)" "__aeabi_read_tp" "$kernel_abi" "$abi" "$(build read_tp $abi)"
+  rejects "__arm_set_tls ($abi)" "__arm_set_tls" "$kernel_abi" "$abi" "$(build set_tls $abi)"
+  rejects "a stack guard ($abi)" "__stack_chk_guard" \
+    "$kernel_abi" "$abi" "$(build stack_guard $abi -fstack-protector-all)"
+  rejects "/dev/urandom ($abi)" "reads /dev/urandom" "$kernel_abi" "$abi" "$(build urandom $abi)"
+done
+
+armv4t=$checks/armv4t_check.sh
+accepts "ARMv4T code" "$armv4t" "$(build plain eabi)"
+rejects "clz" "clz" "$armv4t" "$(build clz eabi)"
+rejects "ldrd" "ldrd" "$armv4t" "$(build ldrd eabi)"
+rejects "the thread register" "cr13, cr0, {3}" "$armv4t" "$(build tls_register eabi)"
+rejects "v5TE build attributes" "build attributes name v5TE" "$armv4t" "$(build v5te_attributes eabi)"
+
+exports=$checks/exports_check.sh
+header=$source/lib/cpuctrl.h
+accepts "the library" "$exports" nm "$library" "$header"
+cp "$library" "$work/extra.a"
+cc -c "$fixtures/extra_global.c" -o "$work/extra_global.o"
+ar rs "$work/extra.a" "$work/extra_global.o" 2>/dev/null
+rejects "an extra global symbol" "cpuctrl_scratch" "$exports" nm "$work/extra.a" "$header"
+cp "$library" "$work/missing.a"
+ar d "$work/missing.a" window.cpp.o
+rejects "a missing function of the header" "cpuctrl_init" "$exports" nm "$work/missing.a" "$header"
+
+imports=$checks/imports_check.sh
+arm-linux-gnueabi-ar rcs "$work/printf.a" "$(build calls_printf eabi)"
+rejects "a call outside the allowed list" "printf" \
+  "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$checks/device-library-imports.txt"
+
+# The documentation, one character away from its example files.
+docs=$checks/doc_examples_check.sh
+cp -r "$source/README.md" "$source/man" "$source/examples" "$work/"
+accepts "the documentation as it stands" "$docs" "$work/README.md" "$work/man/cpuctrl.3" "$work/examples"
+sed -i 's|set_FCLK(200);  /\* CPU clock|set_FCLK(201);  /* CPU clock|' "$work/README.md"
+rejects "a README example one character off" "README.md: an example that is no file of" \
+  "$docs" "$work/README.md" "$source/man/cpuctrl.3" "$work/examples"
+sed -i 's|set_FCLK(200);  /\* CPU clock|set_FCLK(201);  /* CPU clock|' "$work/man/cpuctrl.3"
+rejects "a manual example one character off" "cpuctrl.3: an example that is no file of" \
+  "$docs" "$source/README.md" "$work/man/cpuctrl.3" "$work/examples"
+
+echo "checks_reject: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
