@@ -35,7 +35,9 @@ extern volatile uint16_t *MEM_REG;
 
 /*
  * Opens /dev/mem read/write and maps 0x10000 bytes at physical 0xC0000000,
- * shared, into MEM_REG. Call it once per process.
+ * shared, into MEM_REG. Call it once per process: a call while MEM_REG is
+ * set (after a success) does nothing at all and keeps MEM_REG; a call after
+ * a failure tries again.
  *
  * On failure MEM_REG stays null, errno tells why, and nothing is left open:
  * the device could not be opened or could not be mapped. On success the

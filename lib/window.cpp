@@ -65,6 +65,10 @@ void close_keeping_errno(int fd)
 
 extern "C" void cpuctrl_init(void)
 {
+    // Mapped already: a second mapping would only leak the first.
+    if (MEM_REG != nullptr) {
+        return;
+    }
     const int fd = open("/dev/mem", O_RDWR);
     if (fd < 0) {
         return;

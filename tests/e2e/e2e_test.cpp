@@ -38,6 +38,8 @@ const std::string CPUCLOCK_BIN = from_env("CPUCTRL_CPUCLOCK", CPUCLOCK);
 const std::string CLOCK_SNAPSHOT_BIN = from_env("CPUCTRL_CLOCK_SNAPSHOT", CLOCK_SNAPSHOT);
 const std::string SET_CPU_CLOCK_BIN = from_env("CPUCTRL_SET_CPU_CLOCK", SET_CPU_CLOCK);
 const std::string CLOCKINFO_BIN = from_env("CPUCTRL_CLOCKINFO", CLOCKINFO);
+// Built for the host only.
+const std::string INIT_TWICE_BIN = from_env("CPUCTRL_INIT_TWICE", INIT_TWICE);
 // A device build maps whatever /dev/mem is: the host build's checks of the
 // stand-in file do not apply to it.
 const bool DEVICE_BUILD = std::getenv("CPUCTRL_DEVICE_BUILD") != nullptr;
@@ -158,6 +160,46 @@ protected:
 private:
     fs::path root_;
 };
+
+// The system calls in qemu's -strace output (standard error, one call a
+// line: "PID CALL = RESULT"), each split into the call and its result.
+struct Call {
+    std::string call;
+    std::string result;
+};
+
+std::vector<Call> system_calls(const std::string &trace)
+{
+    std::vector<Call> calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t pid_end = line.find(' ');
+        const std::size_t result_at = line.rfind(" = ");
+        if (pid_end == std::string::npos || result_at == std::string::npos || result_at < pid_end) {
+            continue;
+        }
+        calls.push_back({line.substr(pid_end + 1, result_at - pid_end - 1), line.substr(result_at + 3)});
+    }
+    return calls;
+}
+
+bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The descriptors of /dev/mem that the program opened and did not close.
+std::vector<std::string> mem_left_open(const std::vector<Call> &calls)
+{
+    std::vector<std::string> open;
+    for (const Call &c : calls) {
+        if ((starts_with(c.call, "open(") || starts_with(c.call, "openat(")) &&
+            c.call.find("\"/dev/mem\"") != std::string::npos && !starts_with(c.result, "-")) {
+            open.push_back(c.result);
+        } else if (starts_with(c.call, "close(") && c.result == "0") {
+            const std::string fd = c.call.substr(6, c.call.size() - 7);
+            open.erase(std::remove(open.begin(), open.end(), fd), open.end());
+        }
+    }
+    return open;
+}
 
 // The window after a run equals the one before but for `changes`.
 using Changes = std::vector<std::pair<RegOffset, uint16_t>>;
@@ -325,25 +367,14 @@ TEST_F(OnSimulatedChip, TheWindowIsMappedSharedAtThreeGibibytesAndTheDeviceClose
     image();
     const Outcome r = run({"0", "10"}, {"-strace"});
     ASSERT_EQ(r.status, 0);
-    // The calls from the open of /dev/mem on, each split into the call and
-    // its result, without the host build's look at what the descriptor is.
-    struct Call {
-        std::string call;
-        std::string result;
-    };
+    // The calls from the open of /dev/mem on, without the host build's look
+    // at what the descriptor is.
     std::vector<Call> calls;
-    std::istringstream trace(r.err);
-    for (std::string line; std::getline(trace, line);) {
-        const std::size_t pid_end = line.find(' ');
-        const std::size_t result_at = line.rfind(" = ");
-        if (pid_end == std::string::npos || result_at == std::string::npos || result_at < pid_end) {
-            continue;
-        }
-        const std::string call = line.substr(pid_end + 1, result_at - pid_end - 1);
-        const bool stat =
-            call.rfind("newfstatat(", 0) == 0 || call.rfind("fstat", 0) == 0 || call.rfind("statx(", 0) == 0;
-        if (!stat && (!calls.empty() || call.find("\"/dev/mem\"") != std::string::npos)) {
-            calls.push_back({call, line.substr(result_at + 3)});
+    for (const Call &c : system_calls(r.err)) {
+        const bool stat = starts_with(c.call, "newfstatat(") || starts_with(c.call, "fstat") ||
+                          starts_with(c.call, "statx(");
+        if (!stat && (!calls.empty() || c.call.find("\"/dev/mem\"") != std::string::npos)) {
+            calls.push_back(c);
         }
     }
     ASSERT_GE(calls.size(), 3U) << r.err;
@@ -432,6 +463,13 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
          [](const fs::path &p) { std::ofstream(p) << "x"; },
          {"0", "10"},
          "No such device or address"},
+        {"a file that ends inside the window",
+         [](const fs::path &p) {
+             std::ofstream(p).close();
+             fs::resize_file(p, WINDOW_PHYS_BASE + WINDOW_SIZE / 2);
+         },
+         {"0", "10"},
+         "No such device or address"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,7 +483,38 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("cpuclock: cannot map the clock registers from /dev/mem: ") + c.reason + "\n");
+        // Nothing of /dev/mem is left open, as the system calls show.
+        const Outcome traced = run(c.args, {"-strace"});
+        EXPECT_EQ(traced.status, 2);
+        EXPECT_EQ(mem_left_open(system_calls(traced.err)), std::vector<std::string>{}) << traced.err;
     }
+}
+
+TEST_F(OnSimulatedChip, ASecondInitKeepsTheWindowAndMapsNothingNew)
+{
+    if (DEVICE_BUILD && std::getenv("CPUCTRL_INIT_TWICE") == nullptr) {
+        GTEST_SKIP() << "no device build of the program";
+    }
+    image();
+    const Outcome mapped = run({}, {"-strace"}, INIT_TWICE_BIN);
+    EXPECT_EQ(mapped.status, 0);
+    EXPECT_EQ(mapped.out, "kept\n");
+    const std::vector<Call> calls = system_calls(mapped.err);
+    const auto count = [&](const char *name) {
+        return std::count_if(calls.begin(), calls.end(), [&](const Call &c) {
+            return starts_with(c.call, name) && c.call.find(",65536,") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("mmap"), 1) << mapped.err; // mmap or mmap2 of the window
+    EXPECT_EQ(mem_left_open(calls), std::vector<std::string>{});
+
+    // After a failure, a call tries again, and fails the same way.
+    fs::remove_all(mem());
+    mkfifo(mem().c_str(), 0644);
+    const Outcome failed = run({}, {"-strace"}, INIT_TWICE_BIN);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "null after both calls\n");
+    EXPECT_EQ(mem_left_open(system_calls(failed.err)), std::vector<std::string>{});
 }
 
 TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)

@@ -12,6 +12,9 @@ namespace {
 TEST(SnapshotFresh, RestoreBeforeAnyCaptureMakesNoAccess)
 {
     trace::Window win;
+    // A chip whose UPLL has settled already: a restore that went ahead
+    // would pass its waits at once, and its writes show in the trace.
+    win.set(cpuctrl::UPLL_VAL_REG, 0x4F02);
     bool restored = true;
     EXPECT_EQ(win.record([&] { restored = load_system_regs(); }), trace::Trace{});
     EXPECT_FALSE(restored);
