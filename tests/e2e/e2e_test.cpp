@@ -371,8 +371,8 @@ TEST_F(OnSimulatedChip, TheWindowIsMappedSharedAtThreeGibibytesAndTheDeviceClose
     // at what the descriptor is.
     std::vector<Call> calls;
     for (const Call &c : system_calls(r.err)) {
-        const bool stat = starts_with(c.call, "newfstatat(") || starts_with(c.call, "fstat") ||
-                          starts_with(c.call, "statx(");
+        const bool stat =
+            starts_with(c.call, "newfstatat(") || starts_with(c.call, "fstat") || starts_with(c.call, "statx(");
         if (!stat && (!calls.empty() || c.call.find("\"/dev/mem\"") != std::string::npos)) {
             calls.push_back(c);
         }
