@@ -1,31 +1,36 @@
 # Shell functions, sourced by the device build's scripts, that fetch a
-# pinned file out of Debian's packages into the build tree without touching
+# file out of Debian's packages into the download cache without touching
 # the system's apt state: a private source list (derived from this
 # machine's apt sources) and a private cache under APT_DIR.
 #
 #   apt_private APT_DIR         sets up APT_DIR and the array apt_opts
-#   fetch_verified DIR FILE SHA256 GETTER
+#   fetch_verified DIR FILE SHA256 GETTER [WHAT]
 #       leaves DIR/FILE in place with that SHA-256. A cached copy that
 #       fails the check is removed and fetched again. GETTER runs in a new
 #       scratch folder and must leave FILE there; only a file that passes
 #       the check is renamed into DIR, so an interrupted or corrupted
-#       download never stands in the cache.
+#       download never stands in the cache. WHAT names the package FILE
+#       comes from, for the message when it cannot be had.
 #   fetch_newest DIR PACKAGE
 #       leaves a PACKAGE_VERSION_ARCH.deb in DIR and its path in $fetched:
 #       the newest cached one whose SHA-256 still matches the one recorded
 #       beside it (FILE.sha256), or else the version that apt serves now,
 #       checked against the SHA-256 of the archive's signed index.
+#
+# The machine's sources are read from APT_ETC (default /etc/apt).
 
 apt_private() {
-  local apt=$1 f
+  local apt=$1 etc=${APT_ETC:-/etc/apt} f
+  apt_dir=$apt
   mkdir -p "$apt/sources" "$apt/lists/partial" "$apt/cache/archives/partial"
-  # Binary and source entries for every package source this machine uses.
-  for f in /etc/apt/sources.list.d/*.sources; do
+  # Binary and source entries for every package source this machine uses,
+  # in either format.
+  for f in "$etc"/sources.list.d/*.sources; do
     [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb deb-src/' "$f" > "$apt/sources/$(basename "$f")"
   done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^deb[[:space:]]+(.*)/deb \1\ndeb-src \1/p' /etc/apt/sources.list > "$apt/sources/sources.list.list"
-  fi
+  for f in "$etc"/sources.list "$etc"/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -nE 's/^deb[[:space:]]+(.*)/deb \1\ndeb-src \1/p' "$f" > "$apt/sources/$(basename "$f").list"
+  done
   apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
             -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
             -o APT::Sandbox::User=root -qq)
@@ -43,27 +48,57 @@ apt_private_get() {
 
 sha256_ok() { echo "$2  $1" | sha256sum --check --quiet --status; }
 
+# The one message for a file that could not be had: what, from where, and
+# that a filled cache needs no network.
+fetch_failed() {
+  local file=$1 what=$2 dir=$3 from="the package archive"
+  if [ -n "${apt_dir:-}" ]; then
+    from=$(sed -nE 's/^URIs:[[:space:]]*//p; s/^deb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+).*/\3/p' \
+           "$apt_dir"/sources/* 2>/dev/null | sort -u | tr '\n' ' ')
+  fi
+  echo "fetch: could not fetch $file ($what) with apt from: ${from% }." \
+    "With $file in $dir (it is checked by its SHA-256 before use), the build needs no network." >&2
+}
+
+# Scratch folders of fetches whose process has gone.
+sweep_scratch() {
+  local s pid
+  for s in "$1"/.fetch.*; do
+    [ -d "$s" ] || continue
+    pid=${s#"$1"/.fetch.}
+    pid=${pid%%.*}
+    if [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
+      continue
+    fi
+    rm -rf "$s"
+  done
+}
+
 fetch_verified() {
-  local dir=$1 file=$2 sha=$3 getter=$4 scratch
+  local dir=$1 file=$2 sha=$3 getter=$4 what=${5:-$2}
   mkdir -p "$dir"
+  sweep_scratch "$dir"
   if [ -f "$dir/$file" ]; then
     sha256_ok "$dir/$file" "$sha" && return 0
     echo "fetch: cached $file fails its SHA-256 check; fetching it again" >&2
     rm -f "$dir/$file"
   fi
-  scratch=$(mktemp -d "$dir/.fetch.XXXXXX")
-  if ! (cd "$scratch" && "$getter") || [ ! -f "$scratch/$file" ]; then
-    rm -rf "$scratch"
-    echo "fetch: could not download $file" >&2
-    return 1
-  fi
-  if ! sha256_ok "$scratch/$file" "$sha"; then
-    rm -rf "$scratch"
-    echo "fetch: the downloaded $file fails its SHA-256 check" >&2
-    return 1
-  fi
-  mv "$scratch/$file" "$dir/$file"
-  rm -rf "$scratch"
+  # The scratch folder lives as long as this subshell, however it ends (one
+  # left by a process killed outright is swept by the next fetch).
+  (
+    scratch=$(mktemp -d "$dir/.fetch.$$.XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+    trap 'exit 1' INT TERM HUP
+    if ! (cd "$scratch" && "$getter") >"$scratch/.log" 2>&1 || [ ! -f "$scratch/$file" ]; then
+      fetch_failed "$file" "$what" "$dir"
+      exit 1
+    fi
+    if ! sha256_ok "$scratch/$file" "$sha"; then
+      echo "fetch: the downloaded $file fails its SHA-256 check" >&2
+      exit 1
+    fi
+    mv "$scratch/$file" "$dir/$file"
+  )
 }
 
 fetch_newest() {
@@ -79,14 +114,14 @@ fetch_newest() {
     rm -f "$deb" "$deb.sha256"
   done < <(ls "$dir/${package}_"*.deb 2>/dev/null | sort -rV)
   # 'URL' FILE SIZE SHA256:HASH, from the signed index
-  read -r _ file _ sha < <(apt_private_get download --print-uris "$package") || true
+  read -r _ file _ sha < <(apt_private_get download --print-uris "$package" 2>/dev/null) || true
   if [ -z "${sha:-}" ]; then
-    echo "fetch: apt serves no $package" >&2
+    fetch_failed "${package}_*.deb" "Debian's $package package" "$dir"
     return 1
   fi
   sha=${sha#SHA256:}
   get_newest() { apt_private_get download "$package"; }
-  fetch_verified "$dir" "$file" "$sha" get_newest || return 1
+  fetch_verified "$dir" "$file" "$sha" get_newest "Debian's $package package" || return 1
   echo "$sha" > "$dir/$file.sha256"
   fetched=$dir/$file
 }

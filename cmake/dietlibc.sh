@@ -31,7 +31,7 @@ fi
 # that is needed.
 get_dietlibc() { apt_private_get source --download-only dietlibc 2>/dev/null || true; }
 apt_private "$dest/apt"
-fetch_verified "$downloads" "$orig" "$orig_sha256" get_dietlibc
+fetch_verified "$downloads" "$orig" "$orig_sha256" get_dietlibc "Debian's dietlibc source package"
 
 rm -rf "$src"
 mkdir -p "$src"

@@ -35,7 +35,7 @@ get_gcc_tarball() {
   rm -f gcc-12-source_*.deb
 }
 apt_private "$dest/apt"
-fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball
+fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian's gcc-12-source package"
 
 rm -rf "$out"
 mkdir -p "$out/src"

@@ -2,9 +2,13 @@
 # The download cache of the device build (cmake/apt-fetch.sh), with local
 # stand-ins for the download: a cached file that fails its checksum is
 # fetched again, and a download that fails or is corrupt never enters the
-# cache, so that the next build tries again.
+# cache, so that the next build tries again; a download killed midway leaves
+# no scratch folder, and one left by a process that has gone is swept; an
+# archive that cannot be reached is named in one line; and the machine's
+# package sources are taken in both formats.
 set -euo pipefail
-. "$(cd "$(dirname "$0")/../.." && pwd)/cmake/apt-fetch.sh"
+fetch_script=$(cd "$(dirname "$0")/../.." && pwd)/cmake/apt-fetch.sh
+. "$fetch_script"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cache=$work/cache
@@ -36,4 +40,43 @@ check "a corrupt download fails" '! fetch_verified "$cache" source.tar.xz "$sha"
 check "and leaves nothing in the cache" '[ -z "$(ls -A "$cache")" ]'
 check "an interrupted download fails" '! fetch_verified "$cache" source.tar.xz "$sha" broken_download 2>/dev/null'
 check "and leaves nothing in the cache" '[ -z "$(ls -A "$cache")" ]'
+
+# Killed midway, as by ^C or a build's time-out (the whole process group).
+setsid bash -c ". '$fetch_script'; slow() { touch started; sleep 30; }
+                fetch_verified '$cache' source.tar.xz '$sha' slow" 2>/dev/null &
+fetcher=$!
+for _ in $(seq 100); do
+  [ -z "$(ls "$cache"/.fetch.*/started 2>/dev/null)" ] || break
+  sleep 0.1
+done
+kill -TERM -- "-$fetcher"
+wait "$fetcher" || true
+check "a download killed midway leaves no scratch folder" '[ -z "$(ls -A "$cache")" ]'
+mkdir "$cache/.fetch.999999999.left" "$cache/.fetch.old"
+fetch_verified "$cache" source.tar.xz "$sha" good_download
+check "scratch folders of processes that have gone are swept" '[ "$(ls -A "$cache")" = source.tar.xz ]'
+
+rm -f "$cache/source.tar.xz"
+unreachable() {
+  echo "E: Failed to fetch something: Temporary failure resolving" >&2
+  echo "dpkg-deb: error: failed to read archive" >&2
+  return 100
+}
+fetch_verified "$cache" source.tar.xz "$sha" unreachable "Debian's source package" 2>"$work/said" || true
+check "an unreachable archive is said in one line: what, and that a filled cache needs no network" \
+  '[ "$(wc -l < "$work/said")" -eq 1 ] && grep -q "source.tar.xz (Debian'"'"'s source package)" "$work/said" &&
+   grep -q "the build needs no network" "$work/said"'
+
+# The machine's sources: deb822 files and one-line lists alike.
+etc=$work/etc
+mkdir -p "$etc/sources.list.d"
+printf 'Types: deb\nURIs: http://one.invalid/debian\nSuites: bookworm\nComponents: main\n' \
+  > "$etc/sources.list.d/one.sources"
+echo "deb [arch=amd64] http://two.invalid/debian bookworm main" > "$etc/sources.list.d/two.list"
+echo "deb http://three.invalid/debian bookworm main" > "$etc/sources.list"
+APT_ETC=$etc apt_private "$work/apt"
+check "deb822 sources get source entries" 'grep -qx "Types: deb deb-src" "$work/apt/sources/one.sources"'
+check "one-line lists in sources.list.d are taken" \
+  'grep -qx "deb-src \[arch=amd64\] http://two.invalid/debian bookworm main" "$work/apt/sources/two.list.list"'
+check "and sources.list" 'grep -qx "deb-src http://three.invalid/debian bookworm main" "$work/apt/sources/sources.list.list"'
 exit $status
