@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const int out = memfd_create("cpuclock-fuzz", MFD_CLOEXEC);
     FuzzedDataProvider input(data, size);
     fuzzwin::Regs &window = fuzzwin::fill(input);
-    const fuzzwin::Regs before = window;
+    const fuzzwin::Regs &before = fuzzwin::copy(window, 0);
 
     std::vector<std::string> args{"cpuclock"};
     const int count = input.ConsumeIntegralInRange(0, 5);
@@ -77,18 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!accept) {
         model::expect(status == 1, "a refused command line ends with status 1");
         model::expect(printed.empty(), "a refused command line prints nothing");
-        model::expect(window == before, "a refused command line changes no register");
+        model::expect(fuzzwin::same(window, before), "a refused command line changes no register");
         return 0;
     }
     model::expect(status == 0, "an accepted command line ends with status 0");
 
-    fuzzwin::Regs expected = before;
+    fuzzwin::Regs &expected = fuzzwin::copy(before, 1);
     const uint16_t disp = model::lcd_word(fpll ? 0x5A00 : 0x8900, offset);
     expected[DISP_CLK_REG / 2] = disp;
     if (three) {
         expected[FPLL_SET_REG / 2] = model::fclk_word(static_cast<uint32_t>(mhz));
     }
-    model::expect(window == expected, "only the display clock and the FPLL setting are written");
+    model::expect(fuzzwin::same(window, expected), "only the display clock and the FPLL setting are written");
 
     // RAM does not follow the setting: line 5 shows the value register.
     const uint16_t fpll_val = fuzzwin::reg(before, FPLL_VAL_REG);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     fuzzwin::Regs &window = fuzzwin::fill(input);
-    const fuzzwin::Regs before = window;
+    const fuzzwin::Regs &before = fuzzwin::copy(window, 0);
     const uint16_t fpll_val = fuzzwin::reg(before, FPLL_VAL_REG);
     const uint16_t clk_div = fuzzwin::reg(before, CLK_DIV_REG);
     const uint16_t power = fuzzwin::reg(before, PLL_POWER_REG);
@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   "divider fields");
     model::expect(get_FCLK() == fuzzwin::reg(before, FPLL_SET_REG), "FPLL setting");
     model::expect(get_LCDClk() == fuzzwin::reg(before, DISP_CLK_REG), "display clock");
-    model::expect(window == before, "read-back writes nothing");
+    model::expect(fuzzwin::same(window, before), "read-back writes nothing");
 
     // One setter, with any argument.
-    fuzzwin::Regs expected = before;
+    fuzzwin::Regs &expected = fuzzwin::copy(before, 1);
     switch (input.ConsumeIntegralInRange(0, 5)) {
     case 0:
     case 1:
@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     }
-    model::expect(window == expected, "a setter changes its own register, and its field alone");
+    model::expect(fuzzwin::same(window, expected), "a setter changes its own register, and its field alone");
     return 0;
 }
