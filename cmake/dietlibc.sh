@@ -5,7 +5,8 @@
 # SWI; aapcs-linux: EABI). DOWNLOADS caches the pinned upstream tarball;
 # DEST (a folder of the build tree) receives
 #   DEST/dietlibc/bin-arm/dietlibc.a, DEST/dietlibc/bin-arm/start.o,
-#   DEST/dietlibc/include/
+#   DEST/dietlibc/include/, DEST/dietlibc/COPYING (its licence), and
+#   DEST/dietlibc/.source ("TARBALL SHA256")
 # The tarball is patched with dietlibc.patch beside this script (see there).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +23,7 @@ cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fc
 
 # A build made from the same tarball, patch and flags is kept.
 stamp="$orig_sha256 $(sha256sum < "$here/dietlibc.patch" | cut -d' ' -f1) $cflags"
-if [ -f "$src/bin-arm/dietlibc.a" ] && [ -f "$src/bin-arm/start.o" ] &&
+if [ -f "$src/bin-arm/dietlibc.a" ] && [ -f "$src/bin-arm/start.o" ] && [ -f "$src/.source" ] &&
    [ "$(cat "$src/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
@@ -43,4 +44,5 @@ make -C "$src" -j"$(nproc)" -s ARCH=arm CROSS="$cross" EXTRACFLAGS="$cflags" \
   cat "$dest/dietlibc-build.log" >&2
   exit 1
 }
+echo "$orig $orig_sha256" > "$src/.source"
 echo "$stamp" > "$src/.built-from"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the compiler's helper routines for old-ABI (apcs-gnu) ARMv4T code:
 #   libgcc-oldabi.sh DEST DOWNLOADS
-# into DEST/libgcc-oldabi/libgcc.a. Old-ABI code calls the 32-bit division
+# into DEST/libgcc-oldabi/libgcc.a, with GCC's licence texts in
+# DEST/libgcc-oldabi/src/ and "TARBALL SHA256" in DEST/libgcc-oldabi/.source. Old-ABI code calls the 32-bit division
 # routines and, on a division by zero, __div0; these are the ones libgcc's
 # own ARM Linux build assembles from lib1funcs.S. No packaged libgcc will
 # do: the bare-metal compiler's is EABI version 5, and the linker refuses
@@ -23,7 +24,8 @@ routines=(_udivsi3 _divsi3 _umodsi3 _modsi3 _dvmd_lnx)
 flags=(-mabi=apcs-gnu -march=armv4t -marm -mfloat-abi=soft)
 out=$dest/libgcc-oldabi
 
-stamp="$gcc_sha256 ${routines[*]} ${flags[*]}"
+licences=(COPYING3 COPYING.RUNTIME)
+stamp="$gcc_sha256 ${routines[*]} ${flags[*]} ${licences[*]}"
 if [ -f "$out/libgcc.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
@@ -39,9 +41,10 @@ fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian
 
 rm -rf "$out"
 mkdir -p "$out/src"
-# lib1funcs.S includes the other three whole, each guarded by its L_ macros.
-tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --strip-components=4 \
-  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S}
+# lib1funcs.S includes the other three whole, each guarded by its L_ macros;
+# GCC's licence and its runtime library exception go with the routines.
+tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
+  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S} "${licences[@]/#/gcc-12.2.0/}"
 objects=()
 for r in "${routines[@]}"; do
   "${cross}gcc" "${flags[@]}" -c -x assembler-with-cpp "-DL$r" "$out/src/lib1funcs.S" -o "$out/$r.o" \
@@ -49,4 +52,5 @@ for r in "${routines[@]}"; do
   objects+=("$out/$r.o")
 done
 "${cross}ar" rcs "$out/libgcc.a" "${objects[@]}"
+echo "$gcc_tarball $gcc_sha256" > "$out/.source"
 echo "$stamp" > "$out/.built-from"

@@ -92,7 +92,8 @@ void print_help(int fd)
                    "With MHZ, it also shows the FPLL word and frequency that 'cpuclock SOURCE OFFSET MHZ'\n"
                    "would program (the CPU clock moves in steps of 2.4576 MHz), or that cpuclock would\n"
                    "refuse it (it accepts 33 to 320).\n"
-                   "Exit status: 0 done, 1 wrong usage, 2 the clock registers could not be mapped.\n");
+                   "Exit status: 0 done, 1 wrong usage, 2 the clock registers could not be mapped.\n"
+                   "clockinfo is part of cpuctrl " CPUCTRL_VERSION ".\n");
 }
 
 int run(int argc, const char *const argv[], int out_fd)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A device build installed as an SDK, used as a game's build uses it:
 #   sdk_test.sh BUILD old|eabi SIMCHIP [OTHER_BUILD...]
-# installs BUILD into a fresh prefix and, from that prefix alone and with
+# installs BUILD into a fresh prefix (or takes BUILD as an SDK already
+# installed or unpacked, and then tests only its use) and, from that prefix
+# alone and with
 # Debian's cross compiler, builds a C program through pkg-config and a C++
 # program through find_package with the installed toolchain file; both must
 # pass the ARMv4T and kernel-ABI checks and run on the simulated chip under
@@ -27,8 +29,13 @@ if (status=0; check "a false condition" false >/dev/null; exit $status); then
   status=1
 fi
 
-sdk=$work/sdk
-cmake --install "$build" --prefix "$sdk" >/dev/null
+if [ -f "$build/share/cpuctrl/device-toolchain.cmake" ]; then
+  sdk=$build
+  build=""
+else
+  sdk=$work/sdk
+  cmake --install "$build" --prefix "$sdk" >/dev/null
+fi
 toolchain=$sdk/share/cpuctrl/device-toolchain.cmake
 check "the toolchain file is installed" '[ -f "$toolchain" ]'
 # What follows sees nothing of the source or build tree.
@@ -68,6 +75,8 @@ if [ "$abi" = eabi ]; then
   check "the EABI library in a program on glibc runs" \
     '[ "$(run "$work/game-glibc")" = "920 at 199065600 Hz (M73 P1 S0)" ]'
 fi
+
+[ -n "$build" ] || exit $status
 
 # Without --prefix: the build's own prefix, never the host's default.
 DESTDIR=$work/staged cmake --install "$build" >/dev/null

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The device binaries as init on a real Linux kernel that is as strict as
 # the handheld's (build.sh), with the kernel's own /dev/mem:
-#   real_kernel_test.sh DOWNLOADS OLD_ABI_BUILD EABI_BUILD
-# (a build folder that does not exist is skipped). The old-ABI binaries run
+#   real_kernel_test.sh DOWNLOADS OLD_ABI_BUILD EABI_BUILD VERSION
+# (a build folder that does not exist is skipped; each holds
+# tool/cpuclock, tool/clockinfo, examples/set_cpu_clock and
+# examples/clock_snapshot; VERSION is the one clockinfo --help states). The old-ABI binaries run
 # on the old-ABI kernel, the EABI ones on the EABI kernel. Physical
 # 0xC0000000 of the versatilepb board reads as zero and ignores writes, so
 # the chip reads all-zero: every PLL word is 0, which is M 0, P 0, S 0 and
@@ -17,6 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 downloads=$1
 old_build=$2
 eabi_build=$3
+version=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -71,6 +74,7 @@ With MHZ, it also shows the FPLL word and frequency that 'cpuclock SOURCE OFFSET
 would program (the CPU clock moves in steps of 2.4576 MHz), or that cpuclock would
 refuse it (it accepts 33 to 320).
 Exit status: 0 done, 1 wrong usage, 2 the clock registers could not be mapped.
+clockinfo is part of cpuctrl $version.
 "
 
 # cases ABI BUILD KERNEL: the cases of one build on its own kernel.

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The release archives, as a user downloads and unpacks them:
+#   release_test.sh SOURCE DOWNLOADS VERSION SIMCHIP E2E_TESTS
+# packages both device presets twice, from two fresh clones of SOURCE's
+# last commit at two paths and a while apart, and compares the archives
+# byte for byte. Then, for each ABI, the first clone's: SHA256SUMS matches,
+# LICENSE and NOTICE are in each archive, and unpacked into fresh folders,
+# the handheld programs pass the kernel-ABI check and are byte for byte the
+# stripped programs that the ARMv4T check passes; the SDK builds the
+# example programs and the SDK's consumers (sdk_test.sh); and those
+# programs pass the end-to-end tests on the emulated core and the
+# real-kernel test.
+set -euo pipefail
+source=$1
+downloads=$2
+version=$3
+simchip=$4
+e2e_tests=$5
+here=$(cd "$(dirname "$0")" && pwd)
+checks=$here/../checks
+if ! git -C "$source" rev-parse --verify -q HEAD >/dev/null; then
+  echo "release_test: $source is no git checkout with a commit to release; skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi; }
+if (status=0; check "a false condition" false >/dev/null; exit $status); then
+  echo "FAILED: check() lets a false condition pass"
+  status=1
+fi
+
+# package TREE: both presets' archives, from a fresh clone at TREE.
+package() {
+  git clone -q "$source" "$1"
+  for preset in device device-eabi; do
+    cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$work/log" 2>&1 &&
+      cmake --build "$1/build/$preset" --target package >>"$work/log" 2>&1 || { tail -30 "$work/log"; exit 1; }
+  done
+}
+first=$work/a/cpuctrl
+second=$work/b/another/path/cpuctrl
+package "$first"
+sleep 1
+package "$second"
+
+for build in "device old oldabi" "device-eabi eabi eabi"; do
+  read -r preset abi tag <<<"$build"
+  packages=$first/build/$preset/packages
+  handheld=cpuctrl-$version-handheld-$tag.tar.xz
+  sdk=cpuctrl-$version-sdk-$tag.tar.xz
+  top=cpuctrl-$version-$tag
+  for archive in "$handheld" "$sdk"; do
+    check "$archive from two checkouts is the same byte for byte" \
+      'cmp "$packages/$archive" "$second/build/$preset/packages/$archive"'
+  done
+  check "$tag: SHA256SUMS matches both archives" \
+    '(cd "$packages" && sha256sum --check --quiet SHA256SUMS) && [ "$(wc -l < "$packages/SHA256SUMS")" -eq 2 ]'
+
+  unpacked=$work/unpacked-$tag
+  mkdir -p "$unpacked/handheld" "$unpacked/sdk"
+  tar -xJf "$packages/$handheld" -C "$unpacked/handheld"
+  tar -xJf "$packages/$sdk" -C "$unpacked/sdk"
+  h=$unpacked/handheld/$top
+  s=$unpacked/sdk/$top
+  check "$tag: LICENSE and NOTICE in both archives" \
+    '[ -s "$h/LICENSE" ] && [ -s "$h/NOTICE" ] && [ -s "$s/share/doc/cpuctrl/LICENSE" ] && [ -s "$s/share/doc/cpuctrl/NOTICE" ]'
+  check "$tag: the handheld archive holds the programs, their pages and the text on copying them" \
+    '[ -x "$h/cpuclock" ] && [ -x "$h/clockinfo" ] && [ -f "$h/cpuclock.1" ] && [ -f "$h/clockinfo.1" ] && [ -f "$h/README.txt" ]'
+  "$checks/kernel_abi_check.sh" "$abi" "$h/cpuclock" "$h/clockinfo" || status=1
+  # A stripped program's literal pools read as code: the ARMv4T check
+  # reads the build's unstripped program, whose stripped form this is.
+  for program in cpuclock clockinfo; do
+    arm-linux-gnueabi-strip --strip-all -o "$work/stripped" "$first/build/$preset/tool/$program.full"
+    check "$tag: the unpacked $program is the checked one, stripped" 'cmp -s "$work/stripped" "$h/$program"'
+  done
+  "$checks/armv4t_check.sh" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
+
+  # The SDK's consumers, and the examples built from the SDK alone.
+  "$here/sdk_test.sh" "$s" "$abi" "$simchip" || status=1
+  run=$work/run-$tag
+  mkdir -p "$run/tool" "$run/examples"
+  cp "$h/cpuclock" "$h/clockinfo" "$run/tool/"
+  for example in set_cpu_clock clock_snapshot; do
+    # shellcheck disable=SC2046
+    arm-linux-gnueabi-gcc "$source/examples/$example.c" \
+      $(PKG_CONFIG_LIBDIR="$s/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) -o "$run/examples/$example" 2>/dev/null
+  done
+  "$checks/armv4t_check.sh" "$run/examples/"* && "$checks/kernel_abi_check.sh" "$abi" "$run/examples/"* || status=1
+
+  e2e() {
+    CPUCTRL_EMULATOR="$(command -v qemu-arm) -cpu ti925t" CPUCTRL_DEVICE_BUILD=1 \
+      CPUCTRL_CPUCLOCK=$run/tool/cpuclock CPUCTRL_CLOCKINFO=$run/tool/clockinfo \
+      CPUCTRL_SET_CPU_CLOCK=$run/examples/set_cpu_clock CPUCTRL_CLOCK_SNAPSHOT=$run/examples/clock_snapshot \
+      "$e2e_tests" --gtest_brief=1 >"$work/e2e.log" 2>&1 || { tail -40 "$work/e2e.log"; return 1; }
+  }
+  check "$tag: the unpacked programs pass the end-to-end tests" e2e
+done
+"$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oldabi" "$work/run-eabi" "$version" | tail -1
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+exit $status
