@@ -8,12 +8,7 @@ source=$(cd "$(dirname "$0")/../.." && pwd)
 downloads=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-status=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi; }
-if (status=0; check "a false condition" false >/dev/null; exit $status); then
-  echo "FAILED: check() lets a false condition pass"
-  status=1
-fi
+. "$(dirname "$0")/check.sh"
 
 # The scripts as they stand, with a patch of our own to change; and an
 # apt-get that notes any call.

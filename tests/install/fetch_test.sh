@@ -19,14 +19,7 @@ sha=$(sha256sum < "$work/good" | cut -d' ' -f1)
 good_download() { cp "$work/good" source.tar.xz; }
 corrupt_download() { echo "something else" > source.tar.xz; }
 broken_download() { echo "the pinned" > source.tar.xz; return 1; }
-status=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi; }
-
-# The check itself: a false condition is a failure.
-if (status=0; check "a false condition" false >/dev/null; exit $status); then
-  echo "FAILED: check() lets a false condition pass"
-  status=1
-fi
+. "$(dirname "$0")/check.sh"
 
 fetch_verified "$cache" source.tar.xz "$sha" good_download
 check "a fresh download enters the cache" 'cmp -s "$cache/source.tar.xz" "$work/good"'

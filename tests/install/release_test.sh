@@ -24,12 +24,7 @@ if ! git -C "$source" rev-parse --verify -q HEAD >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-status=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi; }
-if (status=0; check "a false condition" false >/dev/null; exit $status); then
-  echo "FAILED: check() lets a false condition pass"
-  status=1
-fi
+. "$(dirname "$0")/check.sh"
 
 # package TREE: both presets' archives, from a fresh clone at TREE.
 package() {
