@@ -58,16 +58,11 @@ set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
 # Every binary and the library are checked as they are built, and a build
 # that holds an instruction the ARM920T lacks, or asks the handheld's kernel
 # for what it does not have, fails.
-if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
-  set(cpuctrl_kernel_abi old)
-else()
-  set(cpuctrl_kernel_abi eabi)
-endif()
 set(cpuctrl_checks ${CMAKE_CURRENT_LIST_DIR}/../tests/checks)
 function(cpuctrl_device_check target file)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${cpuctrl_checks}/armv4t_check.sh ${file}
-    COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${cpuctrl_kernel_abi} ${file}
+    COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_ABI_CHECK} ${file}
     ${ARGN}
     VERBATIM)
 endfunction()

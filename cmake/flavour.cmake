@@ -2,11 +2,17 @@
 # as an install records it in share/cpuctrl/flavour. Every install first
 # runs install-guard.cmake, which refuses a prefix that holds another.
 # Included before any install rule.
+# A device build's ABI has a name for people, one for the binary checks
+# (tests/checks/kernel_abi_check.sh) and one for the release archives.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "armv4t")
   if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
     set(CPUCTRL_ABI_NAME "old ABI")
+    set(CPUCTRL_ABI_CHECK old)
+    set(CPUCTRL_ABI_TAG oldabi)
   else()
     set(CPUCTRL_ABI_NAME "EABI")
+    set(CPUCTRL_ABI_CHECK eabi)
+    set(CPUCTRL_ABI_TAG eabi)
   endif()
   set(CPUCTRL_FLAVOUR "device, ${CPUCTRL_ABI_NAME} (-mabi=${CPUCTRL_DEVICE_ABI})")
 else()

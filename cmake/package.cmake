@@ -12,12 +12,6 @@
 # archives: every time in them is the commit's (SOURCE_DATE_EPOCH, when
 # set, wins), entries are in a fixed order, owned by 0, with fixed modes.
 
-if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
-  set(cpuctrl_abi_tag oldabi)
-else()
-  set(cpuctrl_abi_tag eabi)
-endif()
-
 # What the notice names: the exact sources of dietlibc and of the compiler
 # helpers, and their licence texts.
 file(STRINGS ${DIETLIBC_DIR}/.source dietlibc_source LIMIT_COUNT 1)
@@ -76,12 +70,12 @@ set(CPACK_PACKAGE_NAME cpuctrl)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # Both archives unpack into cpuctrl-VERSION-ABI/.
-set(CPACK_PACKAGE_FILE_NAME cpuctrl-${PROJECT_VERSION}-${cpuctrl_abi_tag})
+set(CPACK_PACKAGE_FILE_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_ABI_TAG})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_COMPONENTS_ALL handheld sdk)
-set(CPACK_ARCHIVE_HANDHELD_FILE_NAME cpuctrl-${PROJECT_VERSION}-handheld-${cpuctrl_abi_tag})
-set(CPACK_ARCHIVE_SDK_FILE_NAME cpuctrl-${PROJECT_VERSION}-sdk-${cpuctrl_abi_tag})
+set(CPACK_ARCHIVE_HANDHELD_FILE_NAME cpuctrl-${PROJECT_VERSION}-handheld-${CPUCTRL_ABI_TAG})
+set(CPACK_ARCHIVE_SDK_FILE_NAME cpuctrl-${PROJECT_VERSION}-sdk-${CPUCTRL_ABI_TAG})
 set(CPACK_CPUCTRL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-stage.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-finish.cmake)
