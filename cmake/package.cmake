@@ -31,7 +31,7 @@ if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
      its libgcc/config/arm/lib1funcs.S (which includes ieee754-df.S,
      ieee754-sf.S and bpabi.S beside it), assembled as this project's
      cmake/libgcc-oldabi.sh does.")
-  set(CPUCTRL_LIBGCC_LICENCES "licences/gcc-COPYING3, licences/gcc-COPYING.RUNTIME")
+  set(CPUCTRL_LIBGCC_LICENCES "licences/gcc-COPYING3 and licences/gcc-COPYING.RUNTIME")
   list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3=gcc-COPYING3"
        "${libgcc_dir}/src/COPYING.RUNTIME=gcc-COPYING.RUNTIME")
 else()
@@ -39,13 +39,14 @@ else()
   set(CPUCTRL_LIBGCC_SOURCE "Debian's gcc-arm-none-eabi package, version ${arm_none_eabi_version}
      (from the source package of the same name): its default multilib's
      libgcc.a, as it stands.")
-  set(CPUCTRL_LIBGCC_LICENCES "licences/gcc-arm-none-eabi-copyright, Debian's record of its licences")
+  set(CPUCTRL_LIBGCC_LICENCES "licences/gcc-arm-none-eabi-copyright (Debian's record of its licences)")
   list(APPEND cpuctrl_licence_texts "/usr/share/doc/gcc-arm-none-eabi/copyright=gcc-arm-none-eabi-copyright")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/NOTICE.in ${CMAKE_BINARY_DIR}/NOTICE @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README-handheld.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY)
 
-# licence_files DESTINATION [COMPONENT...]: LICENSE, NOTICE and licences/.
+# cpuctrl_licence_files DESTINATION [INSTALL OPTIONS...]: LICENSE, NOTICE and
+# licences/ into DESTINATION.
 function(cpuctrl_licence_files destination)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/NOTICE DESTINATION ${destination} ${ARGN})
   foreach(text IN LISTS cpuctrl_licence_texts)
