@@ -22,15 +22,20 @@ set(DIETLIBC_DIR ${CMAKE_BINARY_DIR}/dietlibc)
 message(STATUS "Building dietlibc for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${DIETLIBC_DIR}")
 cpuctrl_device_run(dietlibc ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
                    ${CPUCTRL_DOWNLOAD_DIR})
+# The SDK's maths library (this project's own programs use none).
+set(DEVICE_LIBM ${CMAKE_BINARY_DIR}/libm/libm.a)
+cpuctrl_device_run("The maths library" ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
+                   ${CPUCTRL_DOWNLOAD_DIR})
 
 if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
   # Assembled from GCC's source for the old ABI.
-  cpuctrl_device_run("libgcc's division routines" ${CMAKE_CURRENT_LIST_DIR}/libgcc-oldabi.sh ${CMAKE_BINARY_DIR}
+  cpuctrl_device_run("The compiler's helper library" ${CMAKE_CURRENT_LIST_DIR}/libgcc-oldabi.sh ${CMAKE_BINARY_DIR}
                      ${CPUCTRL_DOWNLOAD_DIR})
   set(DEVICE_LIBGCC ${CMAKE_BINARY_DIR}/libgcc-oldabi/libgcc.a)
 else()
   # The default multilib of the bare-metal ARM compiler is ARMv4T, ARM
-  # state, soft float, EABI: its libgcc holds __aeabi_uidiv and friends.
+  # state, soft float, EABI: its libgcc holds every helper (__aeabi_uidiv,
+  # the soft-float and 64-bit routines, ...).
   find_program(ARM_EABI_GCC arm-none-eabi-gcc REQUIRED)
   execute_process(COMMAND ${ARM_EABI_GCC} -print-libgcc-file-name OUTPUT_VARIABLE DEVICE_LIBGCC
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -46,12 +51,15 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++> $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>)
 
 # libgcc's objects of the bare-metal compiler use short enums and carry no
-# stack note; neither matters to the helpers that are linked in.
-add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--no-enum-size-warning
+# stack note; neither matters to the helpers that are linked in. Nothing
+# reads a build ID on the handheld.
+add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--no-enum-size-warning -Wl,--build-id=none
                  ${DIETLIBC_DIR}/bin-arm/start.o)
 # These go into the link line as they stand: quoted for the shell, so that
-# the build tree's path may hold spaces.
-set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc.a\" \"${DEVICE_LIBGCC}\" -Wl,--end-group")
+# the build tree's path may hold spaces. This project's own programs print
+# no floating point and no long long, and link the dietlibc whose printf
+# lacks them (a third of the size of cpuclock); the SDK has the whole one.
+set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc-small.a\" \"${DEVICE_LIBGCC}\" -Wl,--end-group")
 set(CMAKE_C_STANDARD_LIBRARIES ${device_libs})
 set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
 
@@ -74,12 +82,13 @@ function(cpuctrl_device_library target)
             ${cpuctrl_checks}/device-library-imports.txt)
 endfunction()
 
-# What goes onto the SD card is stripped; NAME.full keeps the symbols (and
-# the ARM/data mapping symbols that a disassembly needs) for the checks.
+# What goes onto the SD card is stripped, of the compiler's .comment too;
+# NAME.full keeps the symbols (and the ARM/data mapping symbols that a
+# disassembly needs) for the checks.
 function(cpuctrl_device_binary target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.full
-    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_STRIP} --strip-all --remove-section=.comment $<TARGET_FILE:${target}>
     VERBATIM)
   cpuctrl_device_check(${target} $<TARGET_FILE:${target}>.full)
 endfunction()
@@ -91,7 +100,9 @@ endfunction()
 # program for the handheld is built on, dietlibc as built here (headers in
 # sysroot/include, sysroot/lib/libc.a and start.o) and the compiler helpers
 # for this ABI (sysroot/lib/libgcc.a); and a CMake toolchain file for
-# programs. It goes into a prefix of its own unless told otherwise, never
+# programs. The maths library (sysroot/lib/libm.a) is in every program's
+# link, so that <math.h> works with and without -lm, and -lm finds it
+# first, never the build machine's. It goes into a prefix of its own unless told otherwise, never
 # the host's default.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
@@ -100,6 +111,7 @@ install(DIRECTORY ${DIETLIBC_DIR}/include/ DESTINATION sysroot/include)
 install(FILES ${DIETLIBC_DIR}/bin-arm/dietlibc.a DESTINATION sysroot/lib RENAME libc.a)
 install(FILES ${DIETLIBC_DIR}/bin-arm/start.o DESTINATION sysroot/lib)
 install(FILES ${DEVICE_LIBGCC} DESTINATION sysroot/lib RENAME libgcc.a)
+install(FILES ${DEVICE_LIBM} DESTINATION sysroot/lib)
 
 string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
 set(CPUCTRL_SDK_TOOLCHAIN ${CMAKE_INSTALL_DATADIR}/cpuctrl/device-toolchain.cmake)
@@ -107,8 +119,10 @@ file(RELATIVE_PATH CPUCTRL_SDK_UP "/${CMAKE_INSTALL_DATADIR}/cpuctrl" "/")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk-toolchain.cmake.in ${CMAKE_BINARY_DIR}/device-toolchain.cmake @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
 
-# The pkg-config file's flags (see lib/CMakeLists.txt).
-set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -isystem \${prefix}/sysroot/include -I\${includedir}")
+# The pkg-config file's flags (see lib/CMakeLists.txt). pkg-config escapes
+# the spaces of a path in its output as one word each: -isystem is joined
+# to its folder so that the two stay one.
+set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -isystem\${prefix}/sysroot/include -I\${includedir}")
 set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib \${prefix}/sysroot/lib/start.o -L\${libdir} -lcpuctrl \
--Wl,--start-group \${prefix}/sysroot/lib/libc.a \${prefix}/sysroot/lib/libgcc.a -Wl,--end-group \
--Wl,-z,noexecstack -Wl,--no-enum-size-warning")
+-L\${prefix}/sysroot/lib -Wl,--start-group \${prefix}/sysroot/lib/libc.a \${prefix}/sysroot/lib/libm.a \
+\${prefix}/sysroot/lib/libgcc.a -Wl,--end-group -Wl,-z,noexecstack -Wl,--no-enum-size-warning")

@@ -5,12 +5,23 @@
 # SWI; aapcs-linux: EABI). DOWNLOADS caches the pinned upstream tarball;
 # DEST (a folder of the build tree) receives
 #   DEST/dietlibc/bin-arm/dietlibc.a, DEST/dietlibc/bin-arm/start.o,
+#   DEST/dietlibc/bin-arm/libm.a (the maths library),
+#   DEST/dietlibc/bin-arm/dietlibc-small.a (dietlibc.a with a printf that
+#   has no floating point and no long long, for this project's own
+#   programs, whose size matters more),
 #   DEST/dietlibc/include/, DEST/dietlibc/COPYING (its licence), and
 #   DEST/dietlibc/.source ("TARBALL SHA256")
 # The tarball is patched with dietlibc.patch beside this script (see there).
+# printf's floating-point conversion is musl's (see musl.sh and the patch's
+# lib/__fmt_fp.c), taken out of musl's src/stdio/vfprintf.c here.
+# What needs threads, which the handheld's kernel cannot give a static
+# program (C11's <threads.h>, and __aeabi_read_tp, which reads the thread
+# register through the kernel's helper page), is left out of the library
+# and its headers.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
+. "$here/musl.sh"
 
 dest=$1
 abi=$2
@@ -22,8 +33,8 @@ src=$dest/dietlibc
 cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fcommon"
 
 # A build made from the same tarball, patch and flags is kept.
-stamp="$orig_sha256 $(sha256sum < "$here/dietlibc.patch" | cut -d' ' -f1) $cflags"
-if [ -f "$src/bin-arm/dietlibc.a" ] && [ -f "$src/bin-arm/start.o" ] && [ -f "$src/.source" ] &&
+stamp="$orig_sha256 $musl_sha256 $(cat "$here/dietlibc.patch" "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) $cflags"
+if [ -f "$src/bin-arm/dietlibc-small.a" ] && [ -f "$src/.source" ] &&
    [ "$(cat "$src/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
@@ -33,16 +44,38 @@ fi
 get_dietlibc() { apt_private_get source --download-only dietlibc 2>/dev/null || true; }
 apt_private "$dest/apt"
 fetch_verified "$downloads" "$orig" "$orig_sha256" get_dietlibc "Debian's dietlibc source package"
+fetch_musl "$downloads"
 
 rm -rf "$src"
 mkdir -p "$src"
 tar -xJf "$downloads/$orig" -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$here/dietlibc.patch"
+# musl's fmt_fp, with the helpers and flags it uses, writing to dietlibc's
+# struct arg_printf instead of a FILE (out() is the patch's own).
+tar -xzOf "$downloads/$musl_orig" --wildcards '*/src/stdio/vfprintf.c' |
+  sed -n -e '/^#define MAX(/p' -e '/^#define MIN(/p' -e '/^#define ALT_FORM/,/^#define FLAGMASK/p' \
+         -e '/^static void pad(/,/^}/p' -e '/^static const char xdigits/,/^};/p' -e '/^static char \*fmt_u(/,/^}/p' \
+         -e '/^#if LDBL_MANT_DIG == 53/,/^#endif/p' -e '/^static int fmt_fp(/,/^}/p' |
+  sed 's/FILE \*f/struct arg_printf *f/g' > "$src/lib/__fmt_fp_musl.h"
+grep -q '^static int fmt_fp(struct arg_printf \*f' "$src/lib/__fmt_fp_musl.h" ||
+  { echo "dietlibc.sh: no fmt_fp in musl's vfprintf.c" >&2; exit 1; }
 # Only the C library: the contributed programs do not build here.
-make -C "$src" -j"$(nproc)" -s ARCH=arm CROSS="$cross" EXTRACFLAGS="$cflags" \
-  bin-arm/dietlibc.a bin-arm/start.o >/dev/null 2>"$dest/dietlibc-build.log" || {
-  cat "$dest/dietlibc-build.log" >&2
-  exit 1
+diet_make() {
+  make -C "$src" -j"$(nproc)" -s ARCH=arm CROSS="$cross" "$@" >/dev/null 2>>"$dest/dietlibc-build.log" || {
+    cat "$dest/dietlibc-build.log" >&2
+    exit 1
+  }
 }
+: > "$dest/dietlibc-build.log"
+diet_make EXTRACFLAGS="$cflags" bin-arm/dietlibc.a bin-arm/start.o bin-arm/libm.a
+diet_make EXTRACFLAGS="$cflags -DDIET_SMALL_PRINTF" OBJDIR=bin-arm-small bin-arm-small/__v_printf.o
+
+threads=$("${cross}ar" t "$src/bin-arm/dietlibc.a" | grep -E '^(thrd_|mtx_|cnd_|tss_|call_once|__aeabi_read_tp)') || true
+[ -n "$threads" ] || { echo "dietlibc.sh: no thread members in dietlibc.a" >&2; exit 1; }
+# shellcheck disable=SC2086
+"${cross}ar" d "$src/bin-arm/dietlibc.a" $threads
+rm "$src/include/threads.h"
+cp "$src/bin-arm/dietlibc.a" "$src/bin-arm/dietlibc-small.a"
+"${cross}ar" r "$src/bin-arm/dietlibc-small.a" "$src/bin-arm-small/__v_printf.o"
 echo "$orig $orig_sha256" > "$src/.source"
 echo "$stamp" > "$src/.built-from"

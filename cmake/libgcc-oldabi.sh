@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Builds the compiler's helper routines for old-ABI (apcs-gnu) ARMv4T code:
+# Builds the compiler's helper library for old-ABI (apcs-gnu) ARMv4T code:
 #   libgcc-oldabi.sh DEST DOWNLOADS
 # into DEST/libgcc-oldabi/libgcc.a, with GCC's licence texts in
-# DEST/libgcc-oldabi/src/ and "TARBALL SHA256" in DEST/libgcc-oldabi/.source. Old-ABI code calls the 32-bit division
-# routines and, on a division by zero, __div0; these are the ones libgcc's
-# own ARM Linux build assembles from lib1funcs.S. No packaged libgcc will
-# do: the bare-metal compiler's is EABI version 5, and the linker refuses
-# to mix it with EABI version 0 objects.
+# DEST/libgcc-oldabi/src/ and "TARBALL SHA256" in DEST/libgcc-oldabi/.source.
+# It holds what GCC's own libgcc for ARM Linux holds of these, in ARM state
+# for ARMv4T (no clz):
+#   - from lib1funcs.S (which includes ieee754-df.S and ieee754-sf.S): the
+#     32-bit division routines and __div0, the 64-bit shifts, the bit
+#     counts, and the soft-float single and double arithmetic, comparisons
+#     and conversions;
+#   - from libgcc2.c: 64-bit multiply, divide and modulo, the other bit
+#     counts, byte swaps, the 64-bit float conversions that the assembler
+#     files lack, integer powers, complex multiply and divide, and the
+#     trapping arithmetic of -ftrapv.
+# No packaged libgcc will do: the bare-metal compiler's is EABI version 5,
+# and the linker refuses to mix it with EABI version 0 objects.
 #
 # The source is GCC's own, from Debian's gcc-12-source package, downloaded
 # into DOWNLOADS (nothing is installed); the GCC tarball inside it is pinned
-# by its SHA-256, whatever the package's Debian revision.
+# by its SHA-256, whatever the package's Debian revision. libgcc2.c is
+# compiled as GCC's build does (-DIN_LIBGCC2 -fbuilding-libgcc, so that the
+# compiler itself describes the target's modes); the configuration headers
+# that a whole GCC build would generate are the few lines below.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
@@ -20,12 +31,22 @@ downloads=$2
 cross=${CROSS:-arm-linux-gnueabi-}
 gcc_tarball=gcc-12.2.0-dfsg.tar.xz
 gcc_sha256=50c63ff82919323c25fbbb4a9eae259edc974118a0fb30c905190cb782ec11c2
-routines=(_udivsi3 _divsi3 _umodsi3 _modsi3 _dvmd_lnx)
+asm_routines=(_udivsi3 _divsi3 _umodsi3 _modsi3 _dvmd_lnx _lshrdi3 _ashrdi3 _ashldi3 _clzsi2 _clzdi2 _ctzsi2
+              _arm_negdf2 _arm_addsubdf3 _arm_muldivdf3 _arm_cmpdf2 _arm_unorddf2 _arm_fixdfsi _arm_fixunsdfsi
+              _arm_truncdfsf2 _arm_negsf2 _arm_addsubsf3 _arm_muldivsf3 _arm_cmpsf2 _arm_unordsf2 _arm_fixsfsi
+              _arm_fixunssfsi)
+c_routines=(_muldi3 _negdi2 _cmpdi2 _ucmpdi2 _divdi3 _moddi3 _divmoddi4 _udivdi3 _umoddi3 _udivmoddi4
+            _ffssi2 _ffsdi2 _ctzdi2 _popcount_tab _popcountsi2 _popcountdi2 _paritysi2 _paritydi2 _clrsbsi2
+            _clrsbdi2 _bswapsi2 _bswapdi2 _fixdfdi _fixunsdfdi _fixsfdi _fixunssfdi _powisf2 _powidf2
+            _mulsc3 _muldc3 _divsc3 _divdc3 _absvsi2 _absvdi2 _addvsi3 _addvdi3 _subvsi3 _subvdi3
+            _mulvsi3 _mulvdi3 _negvsi2 _negvdi2)
 flags=(-mabi=apcs-gnu -march=armv4t -marm -mfloat-abi=soft)
+c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=hidden -DHIDE_EXPORTS
+         -DIN_GCC -DIN_LIBGCC2 -fbuilding-libgcc -Dinhibit_libc)
 out=$dest/libgcc-oldabi
 
 licences=(COPYING3 COPYING.RUNTIME)
-stamp="$gcc_sha256 ${routines[*]} ${flags[*]} ${licences[*]}"
+stamp="$gcc_sha256 ${asm_routines[*]} ${c_routines[*]} ${flags[*]} ${c_flags[*]} ${licences[*]} 2"
 if [ -f "$out/libgcc.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
@@ -40,17 +61,30 @@ apt_private "$dest/apt"
 fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian's gcc-12-source package"
 
 rm -rf "$out"
-mkdir -p "$out/src"
+mkdir -p "$out/src/config" "$out/obj"
 # lib1funcs.S includes the other three whole, each guarded by its L_ macros;
-# GCC's licence and its runtime library exception go with the routines.
+# libgcc2.c wants libgcc2.h and the generic longlong.h. GCC's licence and its
+# runtime library exception go with the routines.
 tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
-  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S} "${licences[@]/#/gcc-12.2.0/}"
-objects=()
-for r in "${routines[@]}"; do
-  "${cross}gcc" "${flags[@]}" -c -x assembler-with-cpp "-DL$r" "$out/src/lib1funcs.S" -o "$out/$r.o" \
-    2>>"$out/build.log" || { cat "$out/build.log" >&2; exit 1; }
-  objects+=("$out/$r.o")
+  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S} \
+  gcc-12.2.0/libgcc/{libgcc2.c,libgcc2.h} gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
+# What a GCC build generates for libgcc2.c, reduced to what it reads for
+# this target: the word is 32 bits, there is no C library to include.
+printf '#include <stddef.h>\n#include <float.h>\n' > "$out/src/config/tsystem.h"
+printf '#define MIN_UNITS_PER_WORD 4\n' > "$out/src/config/tm.h"
+: > "$out/src/config/tconfig.h"
+: > "$out/src/config/coretypes.h"
+: > "$out/src/config/libgcc_tm.h"
+
+log=$out/build.log
+for r in "${asm_routines[@]}"; do
+  "${cross}gcc" "${flags[@]}" -c -x assembler-with-cpp "-DL$r" "$out/src/lib1funcs.S" -o "$out/obj/$r.o" \
+    2>>"$log" || { cat "$log" >&2; exit 1; }
 done
-"${cross}ar" rcs "$out/libgcc.a" "${objects[@]}"
+for r in "${c_routines[@]}"; do
+  "${cross}gcc" "${flags[@]}" "${c_flags[@]}" -I"$out/src/config" -I"$out/src" -c "-DL$r" "$out/src/libgcc2.c" \
+    -o "$out/obj/$r.o" 2>>"$log" || { cat "$log" >&2; exit 1; }
+done
+(cd "$out/obj" && "${cross}ar" rcs ../libgcc.a "${asm_routines[@]/%/.o}" "${c_routines[@]/%/.o}")
 echo "$gcc_tarball $gcc_sha256" > "$out/.source"
 echo "$stamp" > "$out/.built-from"
