@@ -107,7 +107,8 @@ endfunction()
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
 endif()
-install(DIRECTORY ${DIETLIBC_DIR}/include/ DESTINATION sysroot/include)
+install(DIRECTORY ${DIETLIBC_DIR}/include/ DESTINATION sysroot/include PATTERN math.h EXCLUDE)
+install(FILES ${CMAKE_BINARY_DIR}/libm/include/math.h DESTINATION sysroot/include)
 install(FILES ${DIETLIBC_DIR}/bin-arm/dietlibc.a DESTINATION sysroot/lib RENAME libc.a)
 install(FILES ${DIETLIBC_DIR}/bin-arm/start.o DESTINATION sysroot/lib)
 install(FILES ${DEVICE_LIBGCC} DESTINATION sysroot/lib RENAME libgcc.a)
@@ -120,9 +121,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk-toolchain.cmake.in ${CMAKE_BINARY_D
 install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
 
 # The pkg-config file's flags (see lib/CMakeLists.txt). pkg-config escapes
-# the spaces of a path in its output as one word each: -isystem is joined
-# to its folder so that the two stay one.
-set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -isystem\${prefix}/sysroot/include -I\${includedir}")
-set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib \${prefix}/sysroot/lib/start.o -L\${libdir} -lcpuctrl \
--L\${prefix}/sysroot/lib -Wl,--start-group \${prefix}/sysroot/lib/libc.a \${prefix}/sysroot/lib/libm.a \
-\${prefix}/sysroot/lib/libgcc.a -Wl,--end-group -Wl,-z,noexecstack -Wl,--no-enum-size-warning")
+# the spaces of the SDK's path in -I and -L flags, and in another path only
+# when it stands between those (two such side by side come out unescaped):
+# so -isystem, joined to its folder, follows an -I, and every library and
+# start.o are found through -L.
+set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -I\${includedir} -isystem\${prefix}/sysroot/include")
+set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:start.o \
+-Wl,--start-group -lc -lm -lgcc -Wl,--end-group -Wl,-z,noexecstack -Wl,--no-enum-size-warning")

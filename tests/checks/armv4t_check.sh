@@ -1,31 +1,56 @@
 #!/usr/bin/env bash
 # Checks that ELF files (executables, objects, archives) hold nothing the
-# ARM920T cannot run: every file's build attributes say ARMv4T, and the
-# disassembly holds no instruction of a later architecture. Executables
-# must be given unstripped, so that data in the code reads as data.
+# ARM920T cannot run: every file's build attributes say ARMv4T and nothing
+# beyond it (no floating-point or SIMD unit, no Thumb-2), and its code holds
+# only instructions that ARMv4T defines. That is an allow-list, read from
+# the disassembly for ARMv4T (objdump -m armv4t), which shows a later
+# architecture's encodings as UNDEFINED or UNPREDICTABLE: data processing,
+# multiplies, loads and stores, swaps, branches, bx, svc, and mrs and msr of
+# the status registers; no coprocessor instruction (the core has no FPU,
+# and cp15, the thread register's among them, is not the program's).
+# Executables must be given unstripped, so that data in the code reads as
+# data.
 set -euo pipefail
 objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
 readelf=${READELF:-arm-linux-gnueabi-readelf}
 
-# ARMv5 and later: clz, blx, bkpt, the coprocessor "2" forms; v5TE: ldrd,
-# strd, pld, mcrr, mrrc, the saturating and halfword DSP multiplies; v6 and
-# later: exclusives, byte reversal, extends, packing, saturation, barriers,
-# hints, bitfields, wide moves, divides, Thumb-2's it and cbz.
-later='^(clz|blx|bkpt|ldc2|stc2|mcr2|mrc2|cdp2|ldrd|strd|pld|mcrr|mrrc|qd?(add|sub)|smla[bt][bt]|smlaw[bt]|smlal[bt][bt]|smul[bt][bt]|smulw[bt]|ldrex|strex|clrex|rev|sxt|uxt|sel|pkh|ssat|usat|cps|srs|rfe|setend|dmb|dsb|isb|wfi|wfe|sev|yield|ubfx|sbfx|bfi|bfc|movw|movt|mls|rbit|udiv|sdiv|cbn?z|it[te]*)'
-# The v6K thread register: c13, c0, 3.
-tls_register='mrc[a-z]*[[:space:]]+(p?15), 0, [a-z0-9]+, cr13, cr0, \{?3'
+cond='(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?'
+allowed="^((and|eor|sub|rsb|add|adc|sbc|rsc|orr|mov|bic|mvn|lsl|lsr|asr|ror|rrx|mul|mla|umull|umlal|smull|smlal)s?$cond"
+allowed+="|(tst|teq|cmp|cmn|b|bl|bx|svc|push|pop|swpb?|adr)$cond|(ldr|str)(b|h|sb|sh|t|bt)?$cond"
+allowed+="|(ldm|stm)(ia|ib|da|db)?$cond|(mrs|msr)$cond|nop|\.word|\.short|\.byte)$"
+# Operands that make an allowed mnemonic a later instruction: mrs and msr
+# of a banked register (how bxj and blx read for ARMv4T), a nop that is a
+# hint rather than mov r0, r0.
+later_operands=$'^(mrs[a-z]*\t[a-z0-9]+, |msr[a-z]*\t)(SP|LR|ELR|R[0-9]+)_|^nop\t[^@]*$|^nop\t*[{]'
 
 status=0
 for file in "$@"; do
+  attributes=$("$readelf" -A "$file")
   # One "Tag_CPU_arch" per object (a line per archive member).
-  arches=$("$readelf" -A "$file" | sed -n 's/^ *Tag_CPU_arch: //p' | sort -u)
+  arches=$(sed -n 's/^ *Tag_CPU_arch: //p' <<<"$attributes" | sort -u)
   if [ "$arches" != "v4T" ]; then
     echo "$file: build attributes name ${arches:-no architecture}, not only v4T"
     status=1
   fi
-  bad=$("$objdump" -d --no-show-raw-insn "$file" |
-        awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {print $2 "\t" $3}' |
-        grep -E -e "$later" -e "$tls_register" || true)
+  beyond=$(grep -E '^ *(Tag_(FP|VFP|Advanced_SIMD|WMMX|MVE)_arch:|Tag_THUMB_ISA_use: Thumb-2)' <<<"$attributes" |
+           sed 's/^ *//' | sort -u || true)
+  if [ -n "$beyond" ]; then
+    echo "$file: build attributes beyond ARMv4T:"
+    echo "$beyond"
+    status=1
+  fi
+  # Each instruction as the toolchain's default architecture names it, and
+  # as ARMv4T reads it; refused ones are shown by both.
+  bad=$(awk -F'\t' -v allowed="$allowed" -v later="$later_operands" '
+          /file format/ { obj = $0 } /^Disassembly of section/ { sec = $0 }
+          NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {
+            key = obj SUBSEP sec SUBSEP $1; insn = $0; sub(/^[^\t]*\t/, "", insn)
+            if (FILENAME == "-") { named[key] = insn; next }
+            split(insn, field, "\t")
+            if (field[1] !~ allowed || insn ~ later || insn ~ /<(UNDEFINED|UNPREDICTABLE)>/)
+              print named[key] "   (as ARMv4T: " insn ")"
+          }' - <("$objdump" -d -m armv4t --no-show-raw-insn "$file") \
+        < <("$objdump" -d --no-show-raw-insn "$file"))
   if [ -n "$bad" ]; then
     echo "$file: instructions the ARMv4T core lacks:"
     echo "$bad" | sort | uniq -c | head -20

@@ -67,7 +67,9 @@ for abi in old eabi; do
   rejects "__arm_set_tls ($abi)" "__arm_set_tls" "$kernel_abi" "$abi" "$(build set_tls $abi)"
   rejects "a stack guard ($abi)" "__stack_chk_guard" \
     "$kernel_abi" "$abi" "$(build stack_guard $abi -fstack-protector-all)"
-  rejects "/dev/urandom ($abi)" "reads /dev/urandom" "$kernel_abi" "$abi" "$(build urandom $abi)"
+  accepts "/dev/urandom named ($abi)" "$kernel_abi" "$abi" "$(build reads_urandom $abi)"
+  arm-linux-gnueabi-strip -o "$work/stripped-$abi.o" "$(build plain $abi)"
+  rejects "a file without symbols ($abi)" "has no symbol table" "$kernel_abi" "$abi" "$work/stripped-$abi.o"
 done
 
 armv4t=$checks/armv4t_check.sh
@@ -76,6 +78,12 @@ rejects "clz" "clz" "$armv4t" "$(build clz eabi)"
 rejects "ldrd" "ldrd" "$armv4t" "$(build ldrd eabi)"
 rejects "the thread register" "cr13, cr0, {3}" "$armv4t" "$(build tls_register eabi)"
 rejects "v5TE build attributes" "build attributes name v5TE" "$armv4t" "$(build v5te_attributes eabi)"
+rejects "a v6 media instruction" "uadd8" "$armv4t" "$(build uadd8 eabi)"
+rejects "bxj" "bxj" "$armv4t" "$(build bxj eabi)"
+rejects "FP build attributes" "Tag_FP_arch: VFPv2" "$armv4t" "$(build fp_attributes eabi)"
+for abi in old eabi; do
+  rejects "VFP code ($abi)" "vmla.f64" "$armv4t" "$(build vfp $abi -mfpu=vfp -mfloat-abi=softfp)"
+done
 
 exports=$checks/exports_check.sh
 header=$source/lib/cpuctrl.h

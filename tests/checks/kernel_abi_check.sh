@@ -9,8 +9,9 @@
 # - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
 #   (the "mvn rN, #0xf000" idiom, or such an address as a literal), no
 #   __aeabi_read_tp or __arm_set_tls, and no stack-protector guard set-up
-#   (which reads /dev/urandom on kernels without AT_RANDOM).
-# Executables must be given unstripped, so that literal pools read as data.
+#   (which the C library's start-up would need).
+# Files must be given unstripped: the symbols are checked, and literal pools
+# read as data only with them. A file without a symbol table is refused.
 set -euo pipefail
 objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
 readelf=${READELF:-arm-linux-gnueabi-readelf}
@@ -46,12 +47,13 @@ for file in "$@"; do
         <<<"$code" || true)
   [ -z "$bad" ] || fail "uses the kernel's user-helper page:" "$bad"
 
+  if ! grep -qE '[[:space:]]\.symtab[[:space:]]' <<<"$("$readelf" -S -W "$file")"; then
+    fail "has no symbol table: give the unstripped file"
+    continue
+  fi
   bad=$("$nm" "$file" 2>/dev/null | awk '{print $NF}' |
         grep -xE '__aeabi_read_tp|__arm_set_tls|__stack_chk_guard|__guard_setup' || true)
   [ -z "$bad" ] || fail "needs the thread register or a stack guard:" "$bad"
-  if grep -q /dev/urandom "$file"; then
-    fail "reads /dev/urandom"
-  fi
 done
 [ $status -eq 0 ] && echo "kernel_abi_check: $# files, $abi ABI, nothing the handheld's kernel lacks"
 exit $status

@@ -5,8 +5,8 @@
 # last commit at two paths and a while apart, and compares the archives
 # byte for byte. Then, for each ABI, the first clone's: SHA256SUMS matches,
 # LICENSE and NOTICE are in each archive, and unpacked into fresh folders,
-# the handheld programs pass the kernel-ABI check and are byte for byte the
-# stripped programs that the ARMv4T check passes; the SDK builds the
+# the handheld programs are byte for byte the stripped programs that the
+# ARMv4T and kernel-ABI checks pass; the SDK builds the
 # example programs and the SDK's consumers (sdk_test.sh); and those
 # programs pass the end-to-end tests on the emulated core and the
 # real-kernel test.
@@ -63,14 +63,15 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
     '[ -s "$h/LICENSE" ] && [ -s "$h/NOTICE" ] && [ -s "$s/share/doc/cpuctrl/LICENSE" ] && [ -s "$s/share/doc/cpuctrl/NOTICE" ]'
   check "$tag: the handheld archive holds the programs, their pages and the text on copying them" \
     '[ -x "$h/cpuclock" ] && [ -x "$h/clockinfo" ] && [ -f "$h/cpuclock.1" ] && [ -f "$h/clockinfo.1" ] && [ -f "$h/README.txt" ]'
-  "$checks/kernel_abi_check.sh" "$abi" "$h/cpuclock" "$h/clockinfo" || status=1
-  # A stripped program's literal pools read as code: the ARMv4T check
-  # reads the build's unstripped program, whose stripped form this is.
+  # A stripped program's literal pools read as code, and it has no symbols:
+  # the checks read the build's unstripped program, whose stripped form this
+  # is.
   for program in cpuclock clockinfo; do
     arm-linux-gnueabi-strip --strip-all -o "$work/stripped" "$first/build/$preset/tool/$program.full"
     check "$tag: the unpacked $program is the checked one, stripped" 'cmp -s "$work/stripped" "$h/$program"'
   done
   "$checks/armv4t_check.sh" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
+  "$checks/kernel_abi_check.sh" "$abi" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
 
   # The SDK's consumers, and the examples built from the SDK alone.
   "$here/sdk_test.sh" "$s" "$abi" "$simchip" || status=1

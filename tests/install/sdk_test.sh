@@ -37,13 +37,15 @@ check "the toolchain file is installed" '[ -f "$toolchain" ]'
 cp "$source/examples/set_cpu_clock.c" "$work/game.c"
 cp -r "$source/tests/install/sdk-consumer" "$work/game-cxx"
 
-# run PROGRAM EXPECTED: on a fresh simulated chip with power-on values.
+# run PROGRAM [ARGUMENTS...]: on a fresh simulated chip of its own, with
+# power-on values.
 run() {
-  local root=$work/root-$(basename "$1")
+  local root
+  root=$(mktemp -d "$work/root.XXXXXX")
   mkdir -p "$root/dev"
   "$simchip" prepare "$root/dev/mem"
   [ -f "$root/dev/mem" ] || { echo "sdk_test: no simulated chip" >&2; exit 2; }
-  "${emulator[@]}" -L "$root" "$1"
+  "${emulator[@]}" -L "$root" "$@"
 }
 emulator=(qemu-arm -cpu ti925t)
 
@@ -62,6 +64,41 @@ check "the C program through pkg-config runs" \
   '[ "$(run "$work/game")" = "920 at 199065600 Hz (M73 P1 S0)" ]'
 check "the C++ program through find_package runs" \
   '[ "$(run "$work/game-cxx/build/game")" = "FPLL word 0x5F04, 920 at 199065600 Hz" ]'
+
+# The C runtime as C and C++ say (sdk-programs/): formatted I/O, the
+# compiler's helpers, the maths library, temporary files, start-up and
+# exit. The C programs built by a Makefile through pkg-config, in a folder
+# whose path holds spaces, from a copy of the SDK whose path holds spaces
+# too; the C++ one through the toolchain file. Each passes both checks, and
+# on a chip of its own prints exactly NAME.expected and ends with STATUS.
+programs=$source/tests/install/sdk-programs
+spaced="$work/a game folder"
+cp -r "$programs" "$spaced"
+cp -r "$sdk" "$work/an sdk folder"
+make -s -C "$spaced" SDK="$work/an sdk folder" >"$work/make.log" 2>&1 || cat "$work/make.log"
+check "the Makefile build from paths with spaces is clean" '[ ! -s "$work/make.log" ]'
+cmake -S "$spaced" -B "$spaced/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$work/cmake.log" 2>&1 &&
+  cmake --build "$spaced/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
+mkdir -p "$work/temporary"
+while read -r name want expected arguments; do
+  program=$spaced/$name
+  [ -f "$program" ] || program=$spaced/build/$name
+  check "$name is built" '[ -x "$program" ]' || continue
+  "$checks/armv4t_check.sh" "$program" >/dev/null || status=1
+  "$checks/kernel_abi_check.sh" "$abi" "$program" >/dev/null || status=1
+  ended=0
+  # shellcheck disable=SC2086
+  run "$program" ${arguments//TEMPORARY/$work/temporary} >"$work/out" || ended=$?
+  check "$name $arguments: prints $expected.expected and ends with status $want" \
+    'cmp "$programs/$expected.expected" "$work/out" && [ "$ended" -eq "$want" ]'
+done <<'TABLE'
+formatted_io 0 formatted_io
+arithmetic 0 arithmetic
+maths 0 maths
+temporary_files 0 temporary_files TEMPORARY
+startup 0 startup
+startup 3 startup-exit quick
+TABLE
 
 if [ "$abi" = eabi ]; then
   # Debian's armel glibc is ARMv5TE: qemu's default core runs it.
