@@ -27,19 +27,10 @@ set(DEVICE_LIBM ${CMAKE_BINARY_DIR}/libm/libm.a)
 cpuctrl_device_run("The maths library" ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
                    ${CPUCTRL_DOWNLOAD_DIR})
 
-if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
-  # Assembled from GCC's source for the old ABI.
-  cpuctrl_device_run("The compiler's helper library" ${CMAKE_CURRENT_LIST_DIR}/libgcc-oldabi.sh ${CMAKE_BINARY_DIR}
-                     ${CPUCTRL_DOWNLOAD_DIR})
-  set(DEVICE_LIBGCC ${CMAKE_BINARY_DIR}/libgcc-oldabi/libgcc.a)
-else()
-  # The default multilib of the bare-metal ARM compiler is ARMv4T, ARM
-  # state, soft float, EABI: its libgcc holds every helper (__aeabi_uidiv,
-  # the soft-float and 64-bit routines, ...).
-  find_program(ARM_EABI_GCC arm-none-eabi-gcc REQUIRED)
-  execute_process(COMMAND ${ARM_EABI_GCC} -print-libgcc-file-name OUTPUT_VARIABLE DEVICE_LIBGCC
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-endif()
+# The compiler's helpers, built from GCC's source for this ABI.
+cpuctrl_device_run("The compiler's helper library" ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh ${CMAKE_BINARY_DIR}
+                   ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
+set(DEVICE_LIBGCC ${CMAKE_BINARY_DIR}/libgcc/libgcc.a)
 
 # The one build that maps the real /dev/mem (see cpuctrl_init()).
 add_compile_definitions(CPUCTRL_HANDHELD)
@@ -50,10 +41,8 @@ add_compile_options(
   -nostdinc -isystem ${DIETLIBC_DIR}/include
   $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++> $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>)
 
-# libgcc's objects of the bare-metal compiler use short enums and carry no
-# stack note; neither matters to the helpers that are linked in. Nothing
-# reads a build ID on the handheld.
-add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--no-enum-size-warning -Wl,--build-id=none
+# Nothing reads a build ID on the handheld.
+add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--build-id=none
                  ${DIETLIBC_DIR}/bin-arm/start.o)
 # These go into the link line as they stand: quoted for the shell, so that
 # the build tree's path may hold spaces. This project's own programs print
@@ -127,4 +116,4 @@ install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INS
 # start.o are found through -L.
 set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -I\${includedir} -isystem\${prefix}/sysroot/include")
 set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:start.o \
--Wl,--start-group -lc -lm -lgcc -Wl,--end-group -Wl,-z,noexecstack -Wl,--no-enum-size-warning")
+-Wl,--start-group -lc -lm -lgcc -Wl,--end-group -Wl,-z,noexecstack")

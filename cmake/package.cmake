@@ -7,41 +7,34 @@
 #   cpuctrl-VERSION-sdk-ABI.tar.xz
 #       the device SDK: the installed prefix, with the same licence files
 #       in share/doc/cpuctrl
-#   SHA256SUMS
+#   cpuctrl-VERSION-sources.tar.xz
+#       the complete source of what the device binaries contain: this
+#       project's (as committed), dietlibc's and musl's upstream tarballs,
+#       and the files of GCC that the compiler helpers are built from
+#   NAME.sha256 beside each archive NAME, and cpuctrl-VERSION-ABI.sha256sums
+#   with all three
 # ABI is oldabi or eabi. Two builds of one commit give byte-identical
-# archives: every time in them is the commit's (SOURCE_DATE_EPOCH, when
+# archives (the sources archive the same for both ABIs): every time in them is the commit's (SOURCE_DATE_EPOCH, when
 # set, wins), entries are in a fixed order, owned by 0, with fixed modes.
 
-# What the notice names: the exact sources of dietlibc and of the compiler
-# helpers, and their licence texts.
+# What the notice names: the exact sources of dietlibc, of musl's parts and
+# of the compiler helpers, and their licence texts.
 file(STRINGS ${DIETLIBC_DIR}/.source dietlibc_source LIMIT_COUNT 1)
 separate_arguments(dietlibc_source)
 list(GET dietlibc_source 0 CPUCTRL_DIETLIBC_TARBALL)
 list(GET dietlibc_source 1 CPUCTRL_DIETLIBC_SHA256)
-set(cpuctrl_licence_texts "${DIETLIBC_DIR}/COPYING=dietlibc-COPYING")
-if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
-  set(libgcc_dir ${CMAKE_BINARY_DIR}/libgcc-oldabi)
-  file(STRINGS ${libgcc_dir}/.source gcc_source LIMIT_COUNT 1)
-  separate_arguments(gcc_source)
-  list(GET gcc_source 0 gcc_tarball)
-  list(GET gcc_source 1 gcc_sha256)
-  set(CPUCTRL_LIBGCC_SOURCE "Debian's gcc-12-source package: the GCC tarball inside it,
-       ${gcc_tarball}
-       SHA-256 ${gcc_sha256}
-     its libgcc/config/arm/lib1funcs.S (which includes ieee754-df.S,
-     ieee754-sf.S and bpabi.S beside it), assembled as this project's
-     cmake/libgcc-oldabi.sh does.")
-  set(CPUCTRL_LIBGCC_LICENCES "licences/gcc-COPYING3 and licences/gcc-COPYING.RUNTIME")
-  list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3=gcc-COPYING3"
-       "${libgcc_dir}/src/COPYING.RUNTIME=gcc-COPYING.RUNTIME")
-else()
-  execute_process(COMMAND dpkg-query -W -f=\${Version} gcc-arm-none-eabi OUTPUT_VARIABLE arm_none_eabi_version)
-  set(CPUCTRL_LIBGCC_SOURCE "Debian's gcc-arm-none-eabi package, version ${arm_none_eabi_version}
-     (from the source package of the same name): its default multilib's
-     libgcc.a, as it stands.")
-  set(CPUCTRL_LIBGCC_LICENCES "licences/gcc-arm-none-eabi-copyright (Debian's record of its licences)")
-  list(APPEND cpuctrl_licence_texts "/usr/share/doc/gcc-arm-none-eabi/copyright=gcc-arm-none-eabi-copyright")
-endif()
+set(cpuctrl_licence_texts "${DIETLIBC_DIR}/COPYING=dietlibc-COPYING" "${CMAKE_BINARY_DIR}/libm/COPYRIGHT=musl-COPYRIGHT")
+file(STRINGS ${CMAKE_BINARY_DIR}/libm/.source musl_source LIMIT_COUNT 1)
+separate_arguments(musl_source)
+list(GET musl_source 0 CPUCTRL_MUSL_TARBALL)
+list(GET musl_source 1 CPUCTRL_MUSL_SHA256)
+set(libgcc_dir ${CMAKE_BINARY_DIR}/libgcc)
+file(STRINGS ${libgcc_dir}/.source gcc_source LIMIT_COUNT 1)
+separate_arguments(gcc_source)
+list(GET gcc_source 0 CPUCTRL_GCC_TARBALL)
+list(GET gcc_source 1 CPUCTRL_GCC_SHA256)
+list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3=gcc-COPYING3"
+     "${libgcc_dir}/src/COPYING.RUNTIME=gcc-COPYING.RUNTIME")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/NOTICE.in ${CMAKE_BINARY_DIR}/NOTICE @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README-handheld.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY)
 
@@ -78,6 +71,11 @@ set(CPACK_COMPONENTS_ALL handheld sdk)
 set(CPACK_ARCHIVE_HANDHELD_FILE_NAME cpuctrl-${PROJECT_VERSION}-handheld-${CPUCTRL_ABI_TAG})
 set(CPACK_ARCHIVE_SDK_FILE_NAME cpuctrl-${PROJECT_VERSION}-sdk-${CPUCTRL_ABI_TAG})
 set(CPACK_CPUCTRL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_CPUCTRL_SOURCES_NAME cpuctrl-${PROJECT_VERSION}-sources)
+set(CPACK_CPUCTRL_SOURCES "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_DIETLIBC_TARBALL}=dietlibc/${CPUCTRL_DIETLIBC_TARBALL}"
+    "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_MUSL_TARBALL}=musl/${CPUCTRL_MUSL_TARBALL}"
+    "${libgcc_dir}/src=gcc-libgcc")
+set(CPACK_CPUCTRL_SUMS_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_ABI_TAG}.sha256sums)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-stage.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-finish.cmake)
 include(CPack)

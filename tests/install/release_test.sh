@@ -3,8 +3,11 @@
 #   release_test.sh SOURCE DOWNLOADS VERSION SIMCHIP E2E_TESTS
 # packages both device presets twice, from two fresh clones of SOURCE's
 # last commit at two paths and a while apart, and compares the archives
-# byte for byte. Then, for each ABI, the first clone's: SHA256SUMS matches,
-# LICENSE and NOTICE are in each archive, and unpacked into fresh folders,
+# byte for byte. Then, for each ABI, the first clone's: each archive's
+# NAME.sha256 checks it in a folder of the two alone, the release's
+# checksum file lists all three archives; the sources archive, the same for
+# both ABIs, holds the sources that NOTICE names; LICENSE, NOTICE and GCC's
+# licence texts are in each archive, and unpacked into fresh folders,
 # the handheld programs are byte for byte the stripped programs that the
 # ARMv4T and kernel-ABI checks pass; the SDK builds the
 # example programs and the SDK's consumers (sdk_test.sh); and those
@@ -40,18 +43,37 @@ package "$first"
 sleep 1
 package "$second"
 
+licences_in() {
+  local f
+  for f in LICENSE NOTICE licences/{dietlibc-COPYING,musl-COPYRIGHT,gcc-COPYING3,gcc-COPYING.RUNTIME}; do
+    [ -s "$1/$f" ] || return 1
+  done
+}
 for build in "device old oldabi" "device-eabi eabi eabi"; do
   read -r preset abi tag <<<"$build"
   packages=$first/build/$preset/packages
   handheld=cpuctrl-$version-handheld-$tag.tar.xz
   sdk=cpuctrl-$version-sdk-$tag.tar.xz
   top=cpuctrl-$version-$tag
-  for archive in "$handheld" "$sdk"; do
+  sources=cpuctrl-$version-sources.tar.xz
+  sums=cpuctrl-$version-$tag.sha256sums
+  for archive in "$handheld" "$sdk" "$sources"; do
     check "$archive from two checkouts is the same byte for byte" \
       'cmp "$packages/$archive" "$second/build/$preset/packages/$archive"'
+    alone=$work/alone
+    rm -rf "$alone" && mkdir "$alone" && cp "$packages/$archive" "$packages/$archive.sha256" "$alone/"
+    check "$archive.sha256 checks it alone" '(cd "$alone" && sha256sum --check --quiet "$archive.sha256")'
   done
-  check "$tag: SHA256SUMS matches both archives" \
-    '(cd "$packages" && sha256sum --check --quiet SHA256SUMS) && [ "$(wc -l < "$packages/SHA256SUMS")" -eq 2 ]'
+  check "$tag: $sums checks all three archives" \
+    '(cd "$packages" && sha256sum --check --quiet "$sums") && [ "$(wc -l < "$packages/$sums")" -eq 3 ]'
+  check "$tag: the sources archive is the other ABI's" 'cmp "$packages/$sources" "$first/build/device/packages/$sources"'
+  tar -xJf "$packages/$sources" -C "$work"
+  src=$work/cpuctrl-$version-sources
+  check "$tag: the sources archive holds this project's, dietlibc's, musl's and libgcc's sources" \
+    '[ -f "$src/cpuctrl/cmake/dietlibc.patch" ] && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
+     [ -f "$src/gcc-libgcc/libgcc2.c" ] && [ -f "$src/gcc-libgcc/COPYING.RUNTIME" ] &&
+     tar -tJf "$src"/dietlibc/*.tar.xz >/dev/null && tar -tzf "$src"/musl/*.tar.gz >/dev/null'
+  rm -rf "$src"
 
   unpacked=$work/unpacked-$tag
   mkdir -p "$unpacked/handheld" "$unpacked/sdk"
@@ -59,8 +81,8 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   tar -xJf "$packages/$sdk" -C "$unpacked/sdk"
   h=$unpacked/handheld/$top
   s=$unpacked/sdk/$top
-  check "$tag: LICENSE and NOTICE in both archives" \
-    '[ -s "$h/LICENSE" ] && [ -s "$h/NOTICE" ] && [ -s "$s/share/doc/cpuctrl/LICENSE" ] && [ -s "$s/share/doc/cpuctrl/NOTICE" ]'
+  check "$tag: LICENSE, NOTICE and the licences of dietlibc, musl and GCC's helpers in both archives" \
+    'licences_in "$h" && licences_in "$s/share/doc/cpuctrl"'
   check "$tag: the handheld archive holds the programs, their pages and the text on copying them" \
     '[ -x "$h/cpuclock" ] && [ -x "$h/clockinfo" ] && [ -f "$h/cpuclock.1" ] && [ -f "$h/clockinfo.1" ] && [ -f "$h/README.txt" ]'
   # A stripped program's literal pools read as code, and it has no symbols:

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the compiler's helper library for old-ABI (apcs-gnu) ARMv4T code:
-#   libgcc-oldabi.sh DEST DOWNLOADS
-# into DEST/libgcc-oldabi/libgcc.a, with GCC's licence texts in
-# DEST/libgcc-oldabi/src/ and "TARBALL SHA256" in DEST/libgcc-oldabi/.source.
-# It holds what GCC's own libgcc for ARM Linux holds of these, in ARM state
-# for ARMv4T (no clz):
+# Builds the compiler's helper library for the handheld's ARMv4T core:
+#   libgcc.sh DEST ABI DOWNLOADS
+# ABI is GCC's -mabi (apcs-gnu: the old ABI; aapcs-linux: EABI). Into
+# DEST/libgcc/libgcc.a, with GCC's licence texts in DEST/libgcc/src/, beside
+# every source file it is built from, and "TARBALL SHA256" in
+# DEST/libgcc/.source. It holds what GCC's own libgcc for ARM Linux holds of
+# these, in ARM state for ARMv4T (no clz), under both the GCC names and,
+# for EABI, the run-time ABI's (__aeabi_*):
 #   - from lib1funcs.S (which includes ieee754-df.S and ieee754-sf.S): the
 #     32-bit division routines and __div0, the 64-bit shifts, the bit
 #     counts, and the soft-float single and double arithmetic, comparisons
@@ -12,9 +14,14 @@
 #   - from libgcc2.c: 64-bit multiply, divide and modulo, the other bit
 #     counts, byte swaps, the 64-bit float conversions that the assembler
 #     files lack, integer powers, complex multiply and divide, and the
-#     trapping arithmetic of -ftrapv.
-# No packaged libgcc will do: the bare-metal compiler's is EABI version 5,
-# and the linker refuses to mix it with EABI version 0 objects.
+#     trapping arithmetic of -ftrapv;
+#   - for EABI, from bpabi.S, bpabi.c, unaligned-funcs.c and fp16.c: the
+#     64-bit divisions and comparisons of the run-time ABI, unaligned
+#     accesses and half-precision conversions.
+# Left out: the atomics (linux-atomic.c), which call the kernel's helper
+# page, and __clear_cache, an ARM-private system call. No packaged libgcc
+# will do: Debian's armel one is ARMv5TE, and the bare-metal compiler's is
+# EABI version 5 only, which the linker refuses to mix with old-ABI objects.
 #
 # The source is GCC's own, from Debian's gcc-12-source package, downloaded
 # into DOWNLOADS (nothing is installed); the GCC tarball inside it is pinned
@@ -27,7 +34,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
 
 dest=$1
-downloads=$2
+abi=$2
+downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
 gcc_tarball=gcc-12.2.0-dfsg.tar.xz
 gcc_sha256=50c63ff82919323c25fbbb4a9eae259edc974118a0fb30c905190cb782ec11c2
@@ -40,13 +48,18 @@ c_routines=(_muldi3 _negdi2 _cmpdi2 _ucmpdi2 _divdi3 _moddi3 _divmoddi4 _udivdi3
             _clrsbdi2 _bswapsi2 _bswapdi2 _fixdfdi _fixunsdfdi _fixsfdi _fixunssfdi _powisf2 _powidf2
             _mulsc3 _muldc3 _divsc3 _divdc3 _absvsi2 _absvdi2 _addvsi3 _addvdi3 _subvsi3 _subvdi3
             _mulvsi3 _mulvdi3 _negvsi2 _negvdi2)
-flags=(-mabi=apcs-gnu -march=armv4t -marm -mfloat-abi=soft)
+c_sources=(libgcc2.c)
+if [ "$abi" = aapcs-linux ]; then
+  asm_routines+=(_aeabi_lcmp _aeabi_ulcmp _aeabi_ldivmod _aeabi_uldivmod)
+  c_sources+=(bpabi.c unaligned-funcs.c fp16.c)
+fi
+flags=(-mabi="$abi" -march=armv4t -marm -mfloat-abi=soft)
 c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=hidden -DHIDE_EXPORTS
          -DIN_GCC -DIN_LIBGCC2 -fbuilding-libgcc -Dinhibit_libc)
-out=$dest/libgcc-oldabi
+out=$dest/libgcc
 
 licences=(COPYING3 COPYING.RUNTIME)
-stamp="$gcc_sha256 ${asm_routines[*]} ${c_routines[*]} ${flags[*]} ${c_flags[*]} ${licences[*]} 2"
+stamp="$gcc_sha256 $(sha256sum < "$0" | cut -d' ' -f1) ${flags[*]}"
 if [ -f "$out/libgcc.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
@@ -63,28 +76,36 @@ fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian
 rm -rf "$out"
 mkdir -p "$out/src/config" "$out/obj"
 # lib1funcs.S includes the other three whole, each guarded by its L_ macros;
-# libgcc2.c wants libgcc2.h and the generic longlong.h. GCC's licence and its
-# runtime library exception go with the routines.
+# libgcc2.c wants libgcc2.h and the generic longlong.h, and for EABI the
+# run-time ABI's names from bpabi-lib.h. GCC's licence and its runtime
+# library exception go with the routines.
 tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
-  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S} \
-  gcc-12.2.0/libgcc/{libgcc2.c,libgcc2.h} gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
+  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S,bpabi.c,bpabi-lib.h} \
+  gcc-12.2.0/libgcc/config/arm/{unaligned-funcs.c,fp16.c} gcc-12.2.0/libgcc/{libgcc2.c,libgcc2.h} \
+  gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
 # What a GCC build generates for libgcc2.c, reduced to what it reads for
 # this target: the word is 32 bits, there is no C library to include.
 printf '#include <stddef.h>\n#include <float.h>\n' > "$out/src/config/tsystem.h"
 printf '#define MIN_UNITS_PER_WORD 4\n' > "$out/src/config/tm.h"
 : > "$out/src/config/tconfig.h"
 : > "$out/src/config/coretypes.h"
-: > "$out/src/config/libgcc_tm.h"
+printf '#ifdef __ARM_EABI__\n#include "bpabi-lib.h"\n#endif\n' > "$out/src/config/libgcc_tm.h"
 
 log=$out/build.log
 for r in "${asm_routines[@]}"; do
   "${cross}gcc" "${flags[@]}" -c -x assembler-with-cpp "-DL$r" "$out/src/lib1funcs.S" -o "$out/obj/$r.o" \
     2>>"$log" || { cat "$log" >&2; exit 1; }
 done
+compile_c() {
+  "${cross}gcc" "${flags[@]}" "${c_flags[@]}" -I"$out/src/config" -I"$out/src" -c "$@" 2>>"$log" ||
+    { cat "$log" >&2; exit 1; }
+}
 for r in "${c_routines[@]}"; do
-  "${cross}gcc" "${flags[@]}" "${c_flags[@]}" -I"$out/src/config" -I"$out/src" -c "-DL$r" "$out/src/libgcc2.c" \
-    -o "$out/obj/$r.o" 2>>"$log" || { cat "$log" >&2; exit 1; }
+  compile_c "-DL$r" "$out/src/libgcc2.c" -o "$out/obj/$r.o"
 done
-(cd "$out/obj" && "${cross}ar" rcs ../libgcc.a "${asm_routines[@]/%/.o}" "${c_routines[@]/%/.o}")
+for c in "${c_sources[@]:1}"; do
+  compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
+done
+(cd "$out/obj" && "${cross}ar" rcs ../libgcc.a ./*.o)
 echo "$gcc_tarball $gcc_sha256" > "$out/.source"
 echo "$stamp" > "$out/.built-from"
