@@ -14,8 +14,11 @@
 #   fetch_newest DIR PACKAGE
 #       leaves a PACKAGE_VERSION_ARCH.deb in DIR and its path in $fetched:
 #       the newest cached one whose SHA-256 still matches the one recorded
-#       beside it (FILE.sha256), or else the version that apt serves now,
-#       checked against the SHA-256 of the archive's signed index.
+#       beside it (FILE.sha256), or one put there by hand that matches the
+#       archive's signed index (then recorded), or else the version that apt
+#       serves now, checked against the SHA-256 of the signed index. Only a
+#       file that fails its recorded SHA-256 is removed; one that cannot be
+#       checked is left, with a word on what to do.
 #
 # The machine's sources are read from APT_ETC (default /etc/apt).
 
@@ -101,17 +104,55 @@ fetch_verified() {
   )
 }
 
+# The SHA-256 that the archive's signed index gives for PACKAGE (=VERSION),
+# or nothing when it cannot be had.
+indexed_sha256() {
+  local sha
+  # 'URL' FILE SIZE SHA256:HASH
+  read -r _ _ _ sha < <(apt_private_get download --print-uris "$1" 2>/dev/null) || true
+  [[ ${sha:-} == SHA256:* ]] && echo "${sha#SHA256:}"
+}
+
+# Writes the SHA-256 recorded for a cached file, beside it: atomically, so
+# that a concurrent fetch never reads half of it.
+record_sha256() {
+  local tmp
+  tmp=$(mktemp "$1.sha256.XXXXXX")
+  echo "$2" > "$tmp"
+  mv -f "$tmp" "$1.sha256"
+}
+
 fetch_newest() {
-  local dir=$1 package=$2 deb file sha
+  local dir=$1 package=$2 deb file sha version
   mkdir -p "$dir"
   while read -r deb; do
     [ -n "$deb" ] || continue
-    if [ -f "$deb.sha256" ] && sha256_ok "$deb" "$(cat "$deb.sha256")"; then
+    if [ -f "$deb.sha256" ]; then
+      if sha256_ok "$deb" "$(cat "$deb.sha256")"; then
+        fetched=$deb
+        return 0
+      fi
+      echo "fetch: cached $(basename "$deb") fails its recorded SHA-256 check; removing it" >&2
+      rm -f "$deb" "$deb.sha256"
+      continue
+    fi
+    # Put there by hand: checked against the signed index, when it can be
+    # had, and otherwise left alone.
+    version=$(basename "$deb" .deb)
+    version=${version#"${package}_"}
+    version=${version%_*}
+    sha=$(indexed_sha256 "$package=${version//%3a/:}")
+    if [ -n "$sha" ] && sha256_ok "$deb" "$sha"; then
+      record_sha256 "$deb" "$sha"
       fetched=$deb
       return 0
     fi
-    echo "fetch: cached $(basename "$deb") fails its SHA-256 check; removing it" >&2
-    rm -f "$deb" "$deb.sha256"
+    if [ -n "$sha" ]; then
+      echo "fetch: $(basename "$deb") in $dir is not the one that the archive's signed index names; left there, not used" >&2
+    else
+      echo "fetch: $(basename "$deb") in $dir cannot be checked now (the archive's signed index cannot be had);" \
+        "left there, not used. With its SHA-256 in $(basename "$deb").sha256 beside it, it is used offline." >&2
+    fi
   done < <(ls "$dir/${package}_"*.deb 2>/dev/null | sort -rV)
   # 'URL' FILE SIZE SHA256:HASH, from the signed index
   read -r _ file _ sha < <(apt_private_get download --print-uris "$package" 2>/dev/null) || true
@@ -121,7 +162,9 @@ fetch_newest() {
   fi
   sha=${sha#SHA256:}
   get_newest() { apt_private_get download "$package"; }
+  # The recorded SHA-256 goes in first: a concurrent fetch that finds the
+  # .deb finds it checked.
+  record_sha256 "$dir/$file" "$sha"
   fetch_verified "$dir" "$file" "$sha" get_newest "Debian's $package package" || return 1
-  echo "$sha" > "$dir/$file.sha256"
   fetched=$dir/$file
 }

@@ -25,14 +25,14 @@ constexpr off_t WINDOW_FILE_OFFSET = off_t{cpuctrl::WINDOW_PHYS_BASE};
 // ARM board as much as a PC, the real /dev/mem is some other hardware, so
 // only a build for the handheld (CPUCTRL_HANDHELD defined) maps the
 // character device; every other build maps only a stand-in file (a
-// simulated chip).
+// simulated chip): never a device of any kind.
 // Returns 0 when the descriptor may be mapped as the window, or the reason
 // why not.
 int host_refusal(int fd)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISCHR(st.st_mode)) {
-        return EPERM; // the real device, or it cannot tell
+    if (fstat(fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        return EPERM; // the real device, a disk, or it cannot tell
     }
     // A stand-in file too short for the window would fault on first access.
     if (S_ISREG(st.st_mode) && st.st_size < WINDOW_FILE_OFFSET + off_t{cpuctrl::WINDOW_SIZE}) {

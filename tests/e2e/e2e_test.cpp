@@ -185,6 +185,20 @@ std::vector<Call> system_calls(const std::string &trace)
 
 bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A block device that maps nothing: loop0 with no file attached.
+constexpr const char *UNATTACHED_LOOP = "/dev/loop0";
+bool unattached_loop_device()
+{
+    struct stat st {};
+    const int fd = open(UNATTACHED_LOOP, O_RDWR);
+    const bool usable = fd >= 0 && fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) &&
+                        !fs::exists("/sys/block/loop0/loop/backing_file");
+    if (fd >= 0) {
+        close(fd);
+    }
+    return usable;
+}
+
 // The descriptors of /dev/mem that the program opened and did not close.
 std::vector<std::string> mem_left_open(const std::vector<Call> &calls)
 {
@@ -459,6 +473,12 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
          [](const fs::path &p) { fs::create_symlink("/dev/zero", p); },
          {"0", "10"},
          "Operation not permitted"},
+        // A block device: a loop device with nothing attached, so that no
+        // build could write to anything through it.
+        {"a block device",
+         [](const fs::path &p) { fs::create_symlink(UNATTACHED_LOOP, p); },
+         {"0", "10"},
+         "Operation not permitted"},
         {"a file too small for the window",
          [](const fs::path &p) { std::ofstream(p) << "x"; },
          {"0", "10"},
@@ -473,6 +493,9 @@ TEST_F(OnSimulatedChip, AWindowThatCannotBeMappedIsReportedAndNothingIsTouched)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.what == std::string("a block device") && !unattached_loop_device()) {
+            continue; // no loop device here that is free
+        }
         if (DEVICE_BUILD && (c.reason == std::string("No such device or address") ||
                              c.reason == std::string("Operation not permitted"))) {
             continue; // only builds for other machines check the stand-in file

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 # The scripts as they stand, with a patch of our own to change; and an
 # apt-get that notes any call.
 mkdir -p "$work/cmake" "$work/bin"
-cp "$source/cmake/dietlibc.sh" "$source/cmake/apt-fetch.sh" "$source/cmake/dietlibc.patch" "$work/cmake/"
+cp "$source/cmake/"{dietlibc.sh,apt-fetch.sh,musl.sh,dietlibc.patch} "$work/cmake/"
 printf '#!/bin/sh\necho "$@" >> "%s/apt-calls"\nexit 1\n' "$work" > "$work/bin/apt-get"
 chmod +x "$work/bin/apt-get"
 dest=$work/dest

@@ -89,21 +89,22 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   # the checks read the build's unstripped program, whose stripped form this
   # is.
   for program in cpuclock clockinfo; do
-    arm-linux-gnueabi-strip --strip-all -o "$work/stripped" "$first/build/$preset/tool/$program.full"
+    arm-linux-gnueabi-strip --strip-all --remove-section=.comment -o "$work/stripped" "$first/build/$preset/tool/$program.full"
     check "$tag: the unpacked $program is the checked one, stripped" 'cmp -s "$work/stripped" "$h/$program"'
   done
   "$checks/armv4t_check.sh" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
   "$checks/kernel_abi_check.sh" "$abi" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
 
-  # The SDK's consumers, and the examples built from the SDK alone.
+  # The SDK's consumers, and the examples (and a program of the C runtime's
+  # table, for the real kernel) built from the SDK alone.
   "$here/sdk_test.sh" "$s" "$abi" "$simchip" || status=1
   run=$work/run-$tag
   mkdir -p "$run/tool" "$run/examples"
   cp "$h/cpuclock" "$h/clockinfo" "$run/tool/"
-  for example in set_cpu_clock clock_snapshot; do
+  for example in "$source"/examples/{set_cpu_clock,clock_snapshot}.c "$here/sdk-programs/formatted_io.c"; do
     # shellcheck disable=SC2046
-    arm-linux-gnueabi-gcc "$source/examples/$example.c" \
-      $(PKG_CONFIG_LIBDIR="$s/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) -o "$run/examples/$example" 2>/dev/null
+    arm-linux-gnueabi-gcc "$example" $(PKG_CONFIG_LIBDIR="$s/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) \
+      -o "$run/examples/$(basename "$example" .c)" 2>/dev/null
   done
   "$checks/armv4t_check.sh" "$run/examples/"* && "$checks/kernel_abi_check.sh" "$abi" "$run/examples/"* || status=1
 

@@ -3,12 +3,13 @@
 #   sdk_test.sh BUILD old|eabi SIMCHIP [OTHER_BUILD...]
 # installs BUILD into a fresh prefix (or takes BUILD as an SDK already
 # installed or unpacked, and then tests only its use) and, from that prefix
-# alone and with
-# Debian's cross compiler, builds a C program through pkg-config and a C++
-# program through find_package with the installed toolchain file; both must
-# pass the ARMv4T and kernel-ABI checks and run on the simulated chip under
-# an emulated ARMv4T core. For EABI, also links the library into a program
-# on Debian's armel glibc. Then the install's safety: without --prefix it
+# alone and with Debian's cross compiler, builds a C program through
+# pkg-config and a C++ program through find_package with the installed
+# toolchain file; both must pass the ARMv4T and kernel-ABI checks and run on
+# the simulated chip under an emulated ARMv4T core; so do the programs of
+# sdk-programs/, which exercise the C runtime. For EABI, also links the
+# library into a program on Debian's armel glibc, which runs on an ARM926
+# and which the device checks refuse. Then the install's safety: without --prefix it
 # stays out of the host's default prefix, and it refuses a prefix that
 # holds another build (the host's, the other ABI's: each OTHER_BUILD), as
 # each other build refuses this one's.
@@ -106,6 +107,10 @@ if [ "$abi" = eabi ]; then
   emulator=(qemu-arm)
   check "the EABI library in a program on glibc runs" \
     '[ "$(run "$work/game-glibc")" = "920 at 199065600 Hz (M73 P1 S0)" ]'
+  # ... on an ARM926: glibc there is ARMv5TE, which the handheld's core is not.
+  check "the device checks refuse the program on glibc" \
+    '! "$checks/armv4t_check.sh" "$work/game-glibc" >"$work/glibc-check.log" &&
+     grep -q "build attributes name v5TE" "$work/glibc-check.log"'
 fi
 
 [ -n "$build" ] || exit $status
@@ -115,26 +120,36 @@ DESTDIR=$work/staged cmake --install "$build" >/dev/null
 check "an install without --prefix stays out of /usr/local" \
   '[ ! -e "$work/staged/usr/local" ] && [ -x "$work/staged$(realpath "$build")/sdk/bin/cpuclock" ]'
 
-# refused WHAT BUILD PREFIX: the install fails, says why, and leaves the
-# prefix as it was.
+# refused WHAT BUILD PREFIX HELD: the install (into $DESTDIR, when set)
+# fails, says that the prefix holds HELD, and leaves it as it was.
 refused() {
-  local before after log=$work/refused.log
-  before=$(cd "$3" && find . -type f -exec sha256sum {} + | sort)
+  local before after log=$work/refused.log root=${DESTDIR:-}$3
+  before=$(cd "$root" && find . -type f -exec sha256sum {} + | sort)
   if cmake --install "$2" --prefix "$3" >"$log" 2>&1; then
     echo "FAILED: $1: installed"
     status=1
     return
   fi
-  after=$(cd "$3" && find . -type f -exec sha256sum {} + | sort)
+  after=$(cd "$root" && find . -type f -exec sha256sum {} + | sort)
   check "$1: refused, and the prefix is unchanged" \
-    'tr -s " \n" " " <"$log" | grep -q "holds the .* build of cpuctrl; not installing" && [ "$before" = "$after" ]'
+    'tr -s " \n" " " <"$log" | grep -q "holds $4; not installing" && [ "$before" = "$after" ]'
 }
 for other in "${others[@]}"; do
   flavour=$(cat "$other/flavour")
   cmake --install "$other" --prefix "$work/other" >/dev/null
-  refused "this build into a prefix with the $flavour build" "$build" "$work/other"
-  refused "the $flavour build into this prefix" "$other" "$sdk"
-  rm -rf "$work/other"
+  refused "this build into a prefix with the $flavour build" "$build" "$work/other" "the $flavour build of cpuctrl"
+  refused "the $flavour build into this prefix" "$other" "$sdk" "the $(cat "$build/flavour") build of cpuctrl"
+  # What is checked is the prefix under DESTDIR, where the files go.
+  DESTDIR=$work/staged-other cmake --install "$build" --prefix "$work/other" >/dev/null
+  check "into DESTDIR: the prefix there decides, not the live one" '[ -f "$work/staged-other$work/other/lib/libcpuctrl.a" ]'
+  DESTDIR=$work/staged-other refused "the $flavour build into DESTDIR, which holds this one" "$other" \
+    "$work/other" "the $(cat "$build/flavour") build of cpuctrl"
+  rm -rf "$work/other" "$work/staged-other"
 done
+mkdir -p "$work/unmarked/lib" "$work/blank/share/cpuctrl"
+: > "$work/unmarked/lib/libcpuctrl.a"
+: > "$work/blank/share/cpuctrl/flavour"
+refused "a prefix with a library and no marker" "$build" "$work/unmarked" "an earlier build of cpuctrl"
+refused "a prefix with an empty marker" "$build" "$work/blank" "a build of cpuctrl whose marker names none"
 check "the same build again into its own prefix" 'cmake --install "$build" --prefix "$sdk" >/dev/null'
 exit $status

@@ -4,7 +4,8 @@
 #   real_kernel_test.sh DOWNLOADS OLD_ABI_BUILD EABI_BUILD VERSION
 # (a build folder that does not exist is skipped; each holds
 # tool/cpuclock, tool/clockinfo, examples/set_cpu_clock and
-# examples/clock_snapshot; VERSION is the one clockinfo --help states). The old-ABI binaries run
+# examples/clock_snapshot, and may hold examples/formatted_io, a program of
+# the SDK's C runtime table; VERSION is the one clockinfo --help states). The old-ABI binaries run
 # on the old-ABI kernel, the EABI ones on the EABI kernel. Physical
 # 0xC0000000 of the versatilepb board reads as zero and ignores writes, so
 # the chip reads all-zero: every PLL word is 0, which is M 0, P 0, S 0 and
@@ -101,6 +102,11 @@ cases() {
   expect "$abi clockinfo --help" "$kernel" 0 "$clockinfo_help" "$clockinfo" --help
   expect "$abi clockinfo without /dev/mem" "$kernel" 2 "clockinfo$mem_error" --no-mem "$clockinfo"
   expect "$abi set_cpu_clock example" "$kernel" 0 "920 at $zero Hz (M0 P0 S0)"$'\n' "$build/examples/set_cpu_clock"
+  # A program of the SDK's C runtime table, where the build has it.
+  if [ -f "$build/examples/formatted_io" ]; then
+    expect "$abi printf and scanf of floating point and long long" "$kernel" 0 \
+      "$(cat "$here/../install/sdk-programs/formatted_io.expected")"$'\n' "$build/examples/formatted_io"
+  fi
   # The UPLL never reports the new setting: the wait ends at its bound.
   expect "$abi clock_snapshot example, the UPLL wait ends" "$kernel" 1 "940 interrupt mask was 0x0000
 changed:
