@@ -63,12 +63,13 @@ fetch_failed() {
     "With $file in $dir (it is checked by its SHA-256 before use), the build needs no network." >&2
 }
 
-# Scratch folders of fetches whose process has gone.
+# sweep_scratch DIR [KIND]: the scratch folders DIR/.KIND.PID.* (KIND
+# "fetch" by default) of processes that have gone.
 sweep_scratch() {
-  local s pid
-  for s in "$1"/.fetch.*; do
+  local s pid kind=${2:-fetch}
+  for s in "$1/.$kind".*; do
     [ -d "$s" ] || continue
-    pid=${s#"$1"/.fetch.}
+    pid=${s#"$1/.$kind".}
     pid=${pid%%.*}
     if [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
       continue

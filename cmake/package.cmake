@@ -36,6 +36,9 @@ list(GET gcc_source 1 CPUCTRL_GCC_SHA256)
 list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3=gcc-COPYING3"
      "${libgcc_dir}/src/COPYING.RUNTIME=gcc-COPYING.RUNTIME")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/NOTICE.in ${CMAKE_BINARY_DIR}/NOTICE @ONLY)
+set(CPUCTRL_README_TITLE "cpuclock ${PROJECT_VERSION} for the handheld, ${CPUCTRL_ABI_NAME}")
+string(LENGTH "${CPUCTRL_README_TITLE}" title_length)
+string(REPEAT "=" ${title_length} CPUCTRL_README_UNDERLINE)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README-handheld.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY)
 
 # cpuctrl_licence_files DESTINATION [INSTALL OPTIONS...]: LICENSE, NOTICE and

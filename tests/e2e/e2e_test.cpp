@@ -531,13 +531,21 @@ TEST_F(OnSimulatedChip, ASecondInitKeepsTheWindowAndMapsNothingNew)
     EXPECT_EQ(count("mmap"), 1) << mapped.err; // mmap or mmap2 of the window
     EXPECT_EQ(mem_left_open(calls), std::vector<std::string>{});
 
-    // After a failure, a call tries again, and fails the same way.
+    // After a failure, a call tries again (opens /dev/mem again), and fails
+    // the same way.
     fs::remove_all(mem());
     mkfifo(mem().c_str(), 0644);
     const Outcome failed = run({}, {"-strace"}, INIT_TWICE_BIN);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "null after both calls\n");
-    EXPECT_EQ(mem_left_open(system_calls(failed.err)), std::vector<std::string>{});
+    const std::vector<Call> tried = system_calls(failed.err);
+    EXPECT_EQ(std::count_if(tried.begin(), tried.end(),
+                            [](const Call &c) {
+                                return starts_with(c.call, "open") && c.call.find("/dev/mem") != std::string::npos;
+                            }),
+              2)
+        << failed.err;
+    EXPECT_EQ(mem_left_open(tried), std::vector<std::string>{});
 }
 
 TEST_F(OnSimulatedChip, SnapshotExampleRestoresWhatItChanged)

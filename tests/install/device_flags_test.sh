@@ -4,7 +4,9 @@
 #   device_flags_test.sh SOURCE DOWNLOADS
 # builds both device presets with CMAKE_CXX_FLAGS=-Os and CMAKE_C_FLAGS=-g
 # (the build itself checks every binary and the library), and checks the
-# binaries again here.
+# binaries again here. Then the build's own checks at work: the old-ABI
+# preset with a known-bad object linked into every program (an ARMv5 clz;
+# an EABI "svc 0") must fail to build, naming the fault.
 set -euo pipefail
 source=$1
 downloads=$2
@@ -23,6 +25,27 @@ for build in "device old" "device-eabi eabi"; do
   else
     echo "FAILED: $preset with CMAKE_CXX_FLAGS=-Os and CMAKE_C_FLAGS=-g:"
     grep -E "error|instructions the ARMv4T|ELF EABI|FAILED" "$work/log" | head -20
+    status=1
+  fi
+done
+
+fixtures=$checks/fixtures
+for bad in "clz instructions the ARMv4T core lacks" "svc0 system calls without an old-ABI number"; do
+  read -r fixture phrase <<<"$bad"
+  # Its code made global and asked for, so that no section is collected.
+  arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -c "$fixtures/$fixture.S" -o "$work/$fixture.o"
+  arm-linux-gnueabi-objcopy --globalize-symbol=f "$work/$fixture.o"
+  dir=$work/bad-$fixture
+  if cmake -S "$source" --preset device -B "$dir" -DCPUCTRL_DOWNLOAD_DIR="$downloads" \
+       -DCMAKE_EXE_LINKER_FLAGS="$work/$fixture.o -Wl,-u,f" >"$work/log" 2>&1 &&
+     cmake --build "$dir" --target cpuclock >>"$work/log" 2>&1; then
+    echo "FAILED: a device build with $fixture.o in every program builds"
+    status=1
+  elif grep -q "$phrase" "$work/log"; then
+    echo "ok: a device build with $fixture.o in every program fails: $phrase"
+  else
+    echo "FAILED: a device build with $fixture.o fails, but not with \"$phrase\":"
+    tail -20 "$work/log"
     status=1
   fi
 done

@@ -29,20 +29,68 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/check.sh"
 
-# package TREE: both presets' archives, from a fresh clone at TREE.
+# What is checked out is released: the last commit, with the working
+# tree's uncommitted changes to tracked files as a commit of their own.
+rev=$(git -C "$source" stash create 2>/dev/null || true)
+if [ -n "$rev" ]; then
+  echo "release_test: the working tree has uncommitted changes; packaging them too (as $rev)"
+else
+  rev=HEAD
+fi
+untracked=$(git -C "$source" ls-files --others --exclude-standard | head -5)
+[ -z "$untracked" ] || echo "release_test: files that git does not track are not packaged:" $untracked
+
+# package TREE [USER]: both presets' archives, from a fresh clone at TREE,
+# made as USER (a user id) when given.
 package() {
-  git clone -q "$source" "$1"
+  local as=()
+  git clone -q --no-checkout "$source" "$1" && git -C "$1" checkout -q "$rev"
+  if [ -n "${2:-}" ]; then
+    chown -R "$2:$2" "$1"
+    as=(setpriv --reuid="$2" --regid="$2" --clear-groups env HOME="$1")
+  fi
   for preset in device device-eabi; do
-    cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$work/log" 2>&1 &&
-      cmake --build "$1/build/$preset" --target package >>"$work/log" 2>&1 || { tail -30 "$work/log"; exit 1; }
+    "${as[@]}" cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$3" >"$1.log" 2>&1 &&
+      "${as[@]}" cmake --build "$1/build/$preset" --target package >>"$1.log" 2>&1 || { tail -30 "$1.log"; return 1; }
   done
 }
 first=$work/a/cpuctrl
 second=$work/b/another/path/cpuctrl
-package "$first"
+mkdir -p "$(dirname "$first")" "$(dirname "$second")"
+# The second is made by another user when this runs as root (the archives
+# must not record who made them), from a copy of the downloads it can read.
+if [ "$(id -u)" -eq 0 ]; then
+  other_user=65534
+  chmod 755 "$work"
+  mkdir "$work/downloads"
+  cp -l "$downloads"/*.tar.* "$work/downloads/" 2>/dev/null || cp "$downloads"/*.tar.* "$work/downloads/"
+  chown -R "$other_user:$other_user" "$work/downloads" "$work/b"
+  second_downloads=$work/downloads
+else
+  other_user=""
+  second_downloads=$downloads
+fi
+# Both at once, a while apart.
+package "$first" "" "$downloads" &
+first_pid=$!
 sleep 1
-package "$second"
+package "$second" "$other_user" "$second_downloads" &
+second_pid=$!
+wait "$first_pid" && wait "$second_pid" || exit 1
 
+in_order_owned_by_0() {
+  local a
+  for a in "$@"; do
+    tar -tJf "$a" | sed 's|/$||' | LC_ALL=C sort -c || return 1
+    [ -z "$(tar --numeric-owner -tvJf "$a" | awk '$2 != "0/0"')" ] || return 1
+  done
+}
+names_pinned_sources() {
+  local script
+  for script in dietlibc.sh musl.sh libgcc.sh; do
+    grep -q "SHA-256 $(sed -nE 's/^[a-z_]*sha256=//p' "$source/cmake/$script")$" "$1" || return 1
+  done
+}
 licences_in() {
   local f
   for f in LICENSE NOTICE licences/{dietlibc-COPYING,musl-COPYRIGHT,gcc-COPYING3,gcc-COPYING.RUNTIME}; do
@@ -67,6 +115,9 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   check "$tag: $sums checks all three archives" \
     '(cd "$packages" && sha256sum --check --quiet "$sums") && [ "$(wc -l < "$packages/$sums")" -eq 3 ]'
   check "$tag: the sources archive is the other ABI's" 'cmp "$packages/$sources" "$first/build/device/packages/$sources"'
+  check "$tag: each checksum line is sha256sum's, hash and name two spaces apart" \
+    '! grep -hvE "^[0-9a-f]{64}  [^ ]+$" "$packages/$sums" "$packages"/*.sha256'
+  check "$tag: the entries of each archive are in name order, owned by 0" 'in_order_owned_by_0 "$packages"/*.tar.xz'
   tar -xJf "$packages/$sources" -C "$work"
   src=$work/cpuctrl-$version-sources
   check "$tag: the sources archive holds this project's, dietlibc's, musl's and libgcc's sources" \
@@ -83,6 +134,15 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   s=$unpacked/sdk/$top
   check "$tag: LICENSE, NOTICE and the licences of dietlibc, musl and GCC's helpers in both archives" \
     'licences_in "$h" && licences_in "$s/share/doc/cpuctrl"'
+  check "$tag: README.txt's title is underlined to its length" \
+    '[ "$(sed -n 2p "$h/README.txt")" = "$(sed -n 1p "$h/README.txt" | tr -c "\n" =)" ]'
+  name=$([ "$tag" = oldabi ] && echo "old ABI" || echo EABI)
+  check "$tag: NOTICE and README.txt name the $name" \
+    'head -1 "$h/NOTICE" | grep -q ", $name$" && grep -q "^This archive is the $name one.$" "$h/README.txt"'
+  check "$tag: NOTICE names the SHA-256 of dietlibc's tarball, musl's and GCC's" 'names_pinned_sources "$h/NOTICE"'
+  check "$tag: NOTICE speaks of the SDK as the other archive" \
+    'grep -q "the SDK$" "$h/NOTICE" && grep -q "(the archive cpuctrl-$version-sdk-$tag)" "$h/NOTICE" &&
+     ! grep -q "this archive" "$h/NOTICE"'
   check "$tag: the handheld archive holds the programs, their pages and the text on copying them" \
     '[ -x "$h/cpuclock" ] && [ -x "$h/clockinfo" ] && [ -f "$h/cpuclock.1" ] && [ -f "$h/clockinfo.1" ] && [ -f "$h/README.txt" ]'
   # A stripped program's literal pools read as code, and it has no symbols:
@@ -116,6 +176,12 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   }
   check "$tag: the unpacked programs pass the end-to-end tests" e2e
 done
+# SOURCE_DATE_EPOCH, when set, gives every time in the archives.
+SOURCE_DATE_EPOCH=1000000000 cmake --build "$first/build/device" --target package >"$work/log" 2>&1 ||
+  tail -20 "$work/log"
+check "with SOURCE_DATE_EPOCH, every entry has its time" \
+  '[ "$(TZ=UTC tar --full-time -tvJf "$first/build/device/packages/cpuctrl-$version-handheld-oldabi.tar.xz" |
+        awk "{print \$4}" | sort -u)" = 2001-09-09 ]'
 "$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oldabi" "$work/run-eabi" "$version" | tail -1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 exit $status

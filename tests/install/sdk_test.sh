@@ -34,6 +34,8 @@ else
 fi
 toolchain=$sdk/share/cpuctrl/device-toolchain.cmake
 check "the toolchain file is installed" '[ -f "$toolchain" ]'
+check "the handheld archive's programs and texts are not at the SDK's top" \
+  '[ ! -e "$sdk/cpuclock" ] && [ ! -e "$sdk/clockinfo" ] && [ ! -e "$sdk/README.txt" ] && [ ! -e "$sdk/NOTICE" ]'
 # What follows sees nothing of the source or build tree.
 cp "$source/examples/set_cpu_clock.c" "$work/game.c"
 cp -r "$source/tests/install/sdk-consumer" "$work/game-cxx"
@@ -61,10 +63,42 @@ for program in "$work/game" "$work/game-cxx/build/game"; do
   "$checks/armv4t_check.sh" "$program" || status=1
   "$checks/kernel_abi_check.sh" "$abi" "$program" || status=1
 done
-check "the C program through pkg-config runs" \
-  '[ "$(run "$work/game")" = "920 at 199065600 Hz (M73 P1 S0)" ]'
+# runs PROGRAM EXPECTED [ARGUMENTS...]: on a chip of its own, it prints the
+# line EXPECTED and ends with status 0.
+runs() {
+  local out ended=0
+  out=$(run "$1" "${@:3}") || ended=$?
+  [ "$out" = "$2" ] && [ "$ended" -eq 0 ]
+}
+check "the C program through pkg-config runs" 'runs "$work/game" "920 at 199065600 Hz (M73 P1 S0)"'
 check "the C++ program through find_package runs" \
-  '[ "$(run "$work/game-cxx/build/game")" = "FPLL word 0x5F04, 920 at 199065600 Hz" ]'
+  'runs "$work/game-cxx/build/game" "FPLL word 0x5F04, 920 at 199065600 Hz"'
+
+# pkg-config's flags alone, for a compile on its own: they give the core,
+# ABI and float (the object passes both checks), and only the SDK's
+# headers: what the SDK lacks, such as <threads.h>, is not found in the
+# cross compiler's glibc headers behind them.
+pc() { PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config "$@" cpuctrl; }
+# shellcheck disable=SC2046
+arm-linux-gnueabi-gcc $(pc --cflags) -c "$work/game.c" -o "$work/game.o"
+check "pkg-config's Cflags alone make an object for the core and the ABI" \
+  '"$checks/armv4t_check.sh" "$work/game.o" >/dev/null && "$checks/kernel_abi_check.sh" "$abi" "$work/game.o" >/dev/null'
+printf '#include <threads.h>\nint main(void) { return 0; }\n' > "$work/threads.c"
+# shellcheck disable=SC2046
+arm-linux-gnueabi-gcc $(pc --cflags) -M -MG "$work/threads.c" >"$work/threads.d" 2>/dev/null || true
+check "<threads.h>, which the SDK lacks, is found nowhere else" '! grep -q /usr/ "$work/threads.d"'
+
+# The toolchain file finds packages in the SDK only, whatever prefix path a
+# build is given: a host install of cpuctrl there is not taken.
+for other in "${others[@]}"; do
+  case $(cat "$other/flavour") in host*)
+    cmake --install "$other" --prefix "$work/host" >/dev/null
+    cmake -S "$work/game-cxx" -B "$work/game-cxx/build-host" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_PREFIX_PATH="$work/host" >"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
+    check "with a host install on the prefix path, find_package takes the SDK's" \
+      'grep -qx "cpuctrl_DIR:PATH=$sdk/lib/cmake/cpuctrl" "$work/game-cxx/build-host/CMakeCache.txt"'
+  esac
+done
 
 # The C runtime as C and C++ say (sdk-programs/): formatted I/O, the
 # compiler's helpers, the maths library, temporary files, start-up and
@@ -123,7 +157,7 @@ check "an install without --prefix stays out of /usr/local" \
 # refused WHAT BUILD PREFIX HELD: the install (into $DESTDIR, when set)
 # fails, says that the prefix holds HELD, and leaves it as it was.
 refused() {
-  local before after log=$work/refused.log root=${DESTDIR:-}$3
+  local before after log=$work/refused.log root=${DESTDIR:-}$3 held=$4
   before=$(cd "$root" && find . -type f -exec sha256sum {} + | sort)
   if cmake --install "$2" --prefix "$3" >"$log" 2>&1; then
     echo "FAILED: $1: installed"
@@ -132,7 +166,7 @@ refused() {
   fi
   after=$(cd "$root" && find . -type f -exec sha256sum {} + | sort)
   check "$1: refused, and the prefix is unchanged" \
-    'tr -s " \n" " " <"$log" | grep -q "holds $4; not installing" && [ "$before" = "$after" ]'
+    'tr -s " \n" " " <"$log" | grep -q "holds $held; not installing" && [ "$before" = "$after" ]'
 }
 for other in "${others[@]}"; do
   flavour=$(cat "$other/flavour")
@@ -140,8 +174,9 @@ for other in "${others[@]}"; do
   refused "this build into a prefix with the $flavour build" "$build" "$work/other" "the $flavour build of cpuctrl"
   refused "the $flavour build into this prefix" "$other" "$sdk" "the $(cat "$build/flavour") build of cpuctrl"
   # What is checked is the prefix under DESTDIR, where the files go.
-  DESTDIR=$work/staged-other cmake --install "$build" --prefix "$work/other" >/dev/null
-  check "into DESTDIR: the prefix there decides, not the live one" '[ -f "$work/staged-other$work/other/lib/libcpuctrl.a" ]'
+  check "into DESTDIR: the prefix there decides, not the live one" \
+    'DESTDIR=$work/staged-other cmake --install "$build" --prefix "$work/other" >/dev/null &&
+     [ -f "$work/staged-other$work/other/lib/libcpuctrl.a" ]'
   DESTDIR=$work/staged-other refused "the $flavour build into DESTDIR, which holds this one" "$other" \
     "$work/other" "the $(cat "$build/flavour") build of cpuctrl"
   rm -rf "$work/other" "$work/staged-other"

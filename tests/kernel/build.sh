@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a Linux kernel for qemu's versatilepb board (an ARM926) that
 # behaves like the handheld's kernel towards user space:
-#   build.sh oabi|eabi DOWNLOADS [KERNELS]
+#   build.sh [--key] oabi|eabi DOWNLOADS [KERNELS]
 # oabi takes old-ABI system calls only, as the handheld's kernel does; eabi
 # takes EABI ones only, with no old-ABI compatibility. Both lack the user
 # helpers at 0xffff0f60..0xffff0fff and the ARM-private set_tls call
@@ -13,15 +13,21 @@
 # DOWNLOADS/kernel): zImage, versatile-pb.dtb, the kernel's gen_init_cpio
 # and SHA256SUMS, checked before every use. KEY hashes the source, the
 # configuration, the patch, this script and the cross compiler, so that a
-# change of any of them builds anew. Prints that folder on its last line.
+# change of any of them builds anew. Prints that folder on its last line;
+# with --key, only prints it, built or not.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../cmake/apt-fetch.sh"
 
+key_only=""
+if [ "${1:-}" = --key ]; then
+  key_only=1
+  shift
+fi
 abi=${1:-}
 case $abi in
   oabi | eabi) ;;
-  *) echo "usage: build.sh oabi|eabi DOWNLOADS [KERNELS]" >&2; exit 2 ;;
+  *) echo "usage: build.sh [--key] oabi|eabi DOWNLOADS [KERNELS]" >&2; exit 2 ;;
 esac
 downloads=$2
 kernels=${3:-$downloads/kernel}
@@ -30,7 +36,10 @@ package=linux-source-6.1
 patch_file=$here/no-helpers-no-set-tls.patch
 
 mkdir -p "$kernels"
-work=$(mktemp -d "$kernels/.build.XXXXXX")
+# A build killed outright (a test's time-out) leaves its scratch folder,
+# about 1.5 GB: the next build sweeps those of processes that have gone.
+sweep_scratch "$kernels" build
+work=$(mktemp -d "$kernels/.build.$$.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 apt_private "$work/apt"
@@ -40,6 +49,13 @@ echo "kernel: $package $(basename "$fetched" | cut -d_ -f2), $abi" >&2
 key=$({ cat "$fetched.sha256" "$here/kernel.config" "$here/$abi.config" "$patch_file" "$0"
         "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
 out=$kernels/$abi-$key
+if [ -n "$key_only" ]; then
+  echo "$out"
+  exit 0
+fi
+# One build of a kernel at a time: a second waits, then finds it built.
+exec 9>"$out.lock"
+flock 9
 if [ -f "$out/SHA256SUMS" ] && (cd "$out" && sha256sum --check --quiet --status SHA256SUMS); then
   echo "$out"
   exit 0

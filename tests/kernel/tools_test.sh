@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The real-kernel test's own tools, shown refusing what they must:
+#   tools_test.sh DOWNLOADS
+# - build.sh: its cache key changes with each configuration (the ABI's and
+#   the shared one) and the patch; a cached kernel whose files fail its
+#   SHA256SUMS is not used; an option that the kernel's configuration
+#   lacks fails the build and is named;
+# - boot.sh: a program that never ends is stopped after BOOT_SECONDS, and
+#   the boot ends with status 124.
+# build.sh runs from a copy of its folder, into kernel folders of its own;
+# only the download cache (the kernel source, already there) is shared.
+set -euo pipefail
+source=$(cd "$(dirname "$0")/../.." && pwd)
+downloads=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$source/tests/install/check.sh"
+
+tree=$work/tree
+mkdir -p "$tree/tests" "$tree/cmake" "$work/kernels" "$work/bin"
+cp -r "$source/tests/kernel" "$tree/tests/"
+cp "$source/cmake/apt-fetch.sh" "$tree/cmake/"
+build=$tree/tests/kernel/build.sh
+key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
+
+oabi=$(key oabi)
+check "the two ABIs' kernels have keys of their own" '[ "$oabi" != "$(key eabi)" ]'
+for input in oabi.config kernel.config no-helpers-no-set-tls.patch; do
+  cp "$tree/tests/kernel/$input" "$work/saved"
+  echo "# changed" >> "$tree/tests/kernel/$input"
+  check "a changed $input changes the key" '[ "$(key oabi)" != "$oabi" ]'
+  cp "$work/saved" "$tree/tests/kernel/$input"
+done
+
+# A cached kernel: taken as it stands while its files pass SHA256SUMS, and
+# never once one fails (the build then starts, and here fails at once: the
+# kernel source cannot be unpacked).
+mkdir -p "$oabi"
+for f in zImage versatile-pb.dtb gen_init_cpio; do echo "$f" > "$oabi/$f"; done
+(cd "$oabi" && sha256sum zImage versatile-pb.dtb gen_init_cpio > SHA256SUMS)
+printf '#!/bin/sh\nexit 1\n' > "$work/bin/dpkg-deb"
+chmod +x "$work/bin/dpkg-deb"
+built() { PATH=$work/bin:$PATH "$build" oabi "$downloads" "$work/kernels" 2>/dev/null | tail -1; }
+check "a cached kernel whose files pass SHA256SUMS is used" '[ "$(built)" = "$oabi" ]'
+echo "damaged" > "$oabi/zImage"
+check "a cached kernel whose files fail SHA256SUMS is not" '[ "$(built)" != "$oabi" ]'
+
+# The kernel's configuration must hold every option asked for.
+echo "CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" >> "$tree/tests/kernel/kernel.config"
+check "an option that the kernel lacks fails the build, named" \
+  '! "$build" oabi "$downloads" "$work/kernels" >/dev/null 2>"$work/said" &&
+   grep -q "lacks: CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" "$work/said"'
+
+# A program that never ends, as init: "b ." at its entry.
+printf '.globl _start\n_start: b _start\n' > "$work/forever.S"
+arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever"
+kernel=$("$source/tests/kernel/build.sh" oabi "$downloads" 2>/dev/null | tail -1)
+start=$(date +%s)
+ended=0
+BOOT_SECONDS=5 "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
+check "a program that never ends is stopped after BOOT_SECONDS, with status 124" \
+  '[ "$ended" -eq 124 ] && [ $(($(date +%s) - start)) -lt 30 ]'
+exit $status
