@@ -6,7 +6,8 @@
 # (the build itself checks every binary and the library), and checks the
 # binaries again here. Then the build's own checks at work: the old-ABI
 # preset with a known-bad object linked into every program (an ARMv5 clz;
-# an EABI "svc 0") must fail to build, naming the fault.
+# an EABI "svc 0") must fail to build, naming the fault, and so must its
+# library when it asks for a function beyond the allowed imports.
 set -euo pipefail
 source=$1
 downloads=$2
@@ -49,4 +50,21 @@ for bad in "clz instructions the ARMv4T core lacks" "svc0 system calls without a
     status=1
   fi
 done
+cat > "$work/import.h" <<'HEADER'
+extern "C" void cpuctrl_beyond_any_c_library(void);
+static void __attribute__((used)) cpuctrl_calls_beyond(void) { cpuctrl_beyond_any_c_library(); }
+HEADER
+dir=$work/bad-import
+if cmake -S "$source" --preset device -B "$dir" -DCPUCTRL_DOWNLOAD_DIR="$downloads" \
+     -DCMAKE_CXX_FLAGS="-include $work/import.h" >"$work/log" 2>&1 &&
+   cmake --build "$dir" --target cpuctrl >>"$work/log" 2>&1; then
+  echo "FAILED: a device library that imports cpuctrl_beyond_any_c_library builds"
+  status=1
+elif grep -q "cpuctrl_beyond_any_c_library" "$work/log" && grep -q "does not allow" "$work/log"; then
+  echo "ok: a device library that imports a function beyond the allowed ones fails to build"
+else
+  echo "FAILED: the device library with an extra import fails, but not naming it:"
+  tail -20 "$work/log"
+  status=1
+fi
 exit $status

@@ -130,4 +130,25 @@ echo "not pkg 2" > "$debs/pkg_2_all.deb" && rm "$debs/pkg_2_all.deb.sha256"
 newest
 check "one put there by hand that the index does not name is said, and the served one fetched over it" \
   'cmp -s "$debs/pkg_2_all.deb" "$work/debs/pkg_2_all.deb" && grep -q "is not the one that the archive" "$work/said"'
+
+# Two at once, as two clones' builds or parallel tests share the cache: both
+# end well and leave the file, checked, and nothing else.
+rm -rf "$debs"
+slow_good() { sleep 0.5; good_download; }
+rm -f "$cache/source.tar.xz"
+(fetch_verified "$cache" source.tar.xz "$sha" slow_good) & one=$!
+(fetch_verified "$cache" source.tar.xz "$sha" slow_good) & two=$!
+ended=0
+wait "$one" || ended=1
+wait "$two" || ended=1
+check "two fetches of one file at once both end well, and leave it alone in the cache" \
+  '[ "$ended" -eq 0 ] && [ "$(ls -A "$cache")" = source.tar.xz ] && cmp -s "$cache/source.tar.xz" "$work/good"'
+(apt_updated=""; fetch_newest "$debs" pkg 2>/dev/null && [ "$fetched" = "$debs/pkg_2_all.deb" ]) & one=$!
+(apt_updated=""; fetch_newest "$debs" pkg 2>/dev/null && [ "$fetched" = "$debs/pkg_2_all.deb" ]) & two=$!
+ended=0
+wait "$one" || ended=1
+wait "$two" || ended=1
+check "two fetch_newest at once both end well, with the .deb and its recorded SHA-256 alone in the cache" \
+  '[ "$ended" -eq 0 ] && [ "$(ls -A "$debs" | tr "\n" " ")" = "pkg_2_all.deb pkg_2_all.deb.sha256 " ] &&
+   [ "$(cat "$debs/pkg_2_all.deb.sha256")" = "$(sha_of pkg_2_all.deb)" ]'
 exit $status

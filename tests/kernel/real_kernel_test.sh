@@ -162,13 +162,31 @@ else
   failed=$((failed + 1))
 fi
 
-if [ -x "$old_build/tool/cpuclock" ]; then
+old_cases() {
   cases old "$old_build" "$old_kernel"
   expect_signal "the old-ABI cpuclock on the EABI kernel" "$eabi_kernel" "$old_build/tool/cpuclock" 0 10 200
-fi
-if [ -x "$eabi_build/tool/cpuclock" ]; then
+}
+eabi_cases() {
   cases eabi "$eabi_build" "$eabi_kernel"
   expect "the EABI cpuclock on the old-ABI kernel (SIGILL)" "$old_kernel" 132 "" "$eabi_build/tool/cpuclock" 0 10 200
-fi
+}
+# The two builds' cases at once, each in a folder of its own; their lines
+# and counts are taken in order when both have ended.
+for abi in old eabi; do
+  build=${abi}_build
+  [ -x "${!build}/tool/cpuclock" ] || continue
+  (work=$work/$abi passed=0 failed=0
+   mkdir "$work"
+   "${abi}_cases" >"$work/lines" 2>&1
+   echo "$passed $failed" >"$work/counts") &
+done
+wait
+for abi in old eabi; do
+  [ -f "$work/$abi/counts" ] || continue
+  cat "$work/$abi/lines"
+  read -r p f <"$work/$abi/counts"
+  passed=$((passed + p))
+  failed=$((failed + f))
+done
 echo "real_kernel: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
