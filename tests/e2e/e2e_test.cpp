@@ -191,8 +191,8 @@ bool unattached_loop_device()
 {
     struct stat st {};
     const int fd = open(UNATTACHED_LOOP, O_RDWR);
-    const bool usable = fd >= 0 && fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) &&
-                        !fs::exists("/sys/block/loop0/loop/backing_file");
+    const bool usable =
+        fd >= 0 && fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && !fs::exists("/sys/block/loop0/loop/backing_file");
     if (fd >= 0) {
         close(fd);
     }

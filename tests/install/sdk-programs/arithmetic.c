@@ -37,16 +37,15 @@ int main(void)
            dbits(dbig * 10.0));
     printf("double -0 %016llx  1/-0 %016llx  (float)1/3 %08x  (double)1/3f %016llx\n", dbits(-dzero),
            dbits(d1 / -dzero), fbits((float)(d1 / d3)), dbits((double)(f1 / f3)));
-    printf("compare %d %d %d %d  nan<1 %d nan==nan %d\n", d1 < d3, d3 <= d1, f1 == f1, dneg > dzero,
-           (dzero / dzero) < d1, (dzero / dzero) == (dzero / dzero));
+    printf("compare %d %d %d %d  nan<1 %d nan==nan %d\n", d1<d3, d3 <= d1, f1 == f1, dneg> dzero, (dzero / dzero) < d1,
+           (dzero / dzero) == (dzero / dzero));
     printf("convert (int)1e10 %d (unsigned)0.5 %u (long long)1e10 %lld (double)u64 %016llx\n", (int)dhuge,
            (unsigned)(dneg + 3.0), (long long)dhuge, dbits((double)u64));
     printf("64-bit u/2^4 %llx u/big %llx u%%big %llx s/7 %lld s%%7 %lld\n", (unsigned long long)(u64 / 16),
            (unsigned long long)(u64 / big_divisor), (unsigned long long)(u64 % big_divisor), (long long)(s64 / 7),
            (long long)(s64 % 7));
     printf("64-bit u*u %llx u<<36 %llx u>>36 %llx s>>36 %llx\n", (unsigned long long)(u64 * u64),
-           (unsigned long long)(u64 << shift), (unsigned long long)(u64 >> shift),
-           (unsigned long long)(s64 >> shift));
+           (unsigned long long)(u64 << shift), (unsigned long long)(u64 >> shift), (unsigned long long)(s64 >> shift));
     printf("bits clz %d ctz %d popcount %d clzll %d ctzll %d popcountll %d parity %d\n", __builtin_clz(0x00f00000u),
            __builtin_ctz(0x00f00000u), __builtin_popcount(0xf0f0f0f1u), __builtin_clzll(u64 >> shift),
            __builtin_ctzll(u64 << shift), __builtin_popcountll(u64), __builtin_parity(0x7u));

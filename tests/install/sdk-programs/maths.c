@@ -9,7 +9,7 @@ int main(void)
     printf("sqrt(2) %.17g sin(0.5) %.17g floor(-2.5) %g\n", sqrt(two), sin(x), floor(y));
     printf("pow %.17g exp %.17g log %.17g atan2 %.17g fmod %g\n", pow(two, x), exp(x), log(two), atan2(x, y),
            fmod(7.5, two));
-    printf("sqrtf %.9g cbrt %.17g hypot %.17g round %g trunc %g\n", (double)sqrtf((float)two), cbrt(two), hypot(3.0, 4.0),
-           round(y), trunc(y));
+    printf("sqrtf %.9g cbrt %.17g hypot %.17g round %g trunc %g\n", (double)sqrtf((float)two), cbrt(two),
+           hypot(3.0, 4.0), round(y), trunc(y));
     return 0;
 }

@@ -25,7 +25,6 @@ int main(int argc, char **argv)
     }
     printf("mkstemp: %s, read back \"%s\"\n", strcmp(file + strlen(file) - 6, "XXXXXX") ? "named" : "unnamed", text);
     printf("a second mkstemp: %s\n", mkstemp(other) >= 0 && strcmp(file, other) != 0 ? "another name" : "failed");
-    printf("mkdtemp: %s\n",
-           mkdtemp(folder) && stat(folder, &st) == 0 && S_ISDIR(st.st_mode) ? "a folder" : "failed");
+    printf("mkdtemp: %s\n", mkdtemp(folder) && stat(folder, &st) == 0 && S_ISDIR(st.st_mode) ? "a folder" : "failed");
     return close(fd);
 }
