@@ -43,6 +43,17 @@ accepts() {
   fi
 }
 
+# rejects and accepts themselves: a command that passes is no rejection, one
+# that fails or says the wrong thing is no acceptance or rejection.
+(passed=0 failed=0
+ rejects "a passing command" "anything" true >/dev/null
+ rejects "a failing command that says something else" "the phrase" sh -c 'echo other; exit 1' >/dev/null
+ accepts "a failing command" false >/dev/null
+ [ "$failed" -eq 3 ] && [ "$passed" -eq 0 ]) || {
+  echo "FAILED: rejects() or accepts() lets a wrong result pass"
+  failed=$((failed + 1))
+}
+
 # build NAME ABI [FLAGS...]: fixtures/NAME.S or .c as an object, old ABI or EABI.
 build() {
   local name=$1 abi=$2 src

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real-kernel test's own tools, shown refusing what they must:
 #   tools_test.sh DOWNLOADS
-# - build.sh: its cache key changes with each configuration (the ABI's and
-#   the shared one) and the patch; a cached kernel whose files fail its
+# - build.sh: the scratch of a build that was killed is swept; its cache
+#   key changes with each configuration (the ABI's and the shared one) and
+#   the patch; a cached kernel whose files fail its
 #   SHA256SUMS is not used; an option that the kernel's configuration
 #   lacks fails the build and is named;
 # - boot.sh: a program that never ends is stopped after BOOT_SECONDS, and
@@ -23,7 +24,13 @@ cp "$source/cmake/apt-fetch.sh" "$tree/cmake/"
 build=$tree/tests/kernel/build.sh
 key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
+# A build killed outright leaves its scratch folder: the next one sweeps
+# those of processes that have gone, and leaves a live one's.
+mkdir "$work/kernels/.build.999999999.left" "$work/kernels/.build.$$.live"
 oabi=$(key oabi)
+check "kernel scratch of processes that have gone is swept, a live one's kept" \
+  '[ ! -e "$work/kernels/.build.999999999.left" ] && [ -d "$work/kernels/.build.$$.live" ]'
+rmdir "$work/kernels/.build.$$.live"
 check "the two ABIs' kernels have keys of their own" '[ "$oabi" != "$(key eabi)" ]'
 for input in oabi.config kernel.config no-helpers-no-set-tls.patch; do
   cp "$tree/tests/kernel/$input" "$work/saved"
