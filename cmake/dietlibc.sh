@@ -5,7 +5,6 @@
 # SWI; aapcs-linux: EABI). DOWNLOADS caches the pinned upstream tarball;
 # DEST (a folder of the build tree) receives
 #   DEST/dietlibc/bin-arm/dietlibc.a, DEST/dietlibc/bin-arm/start.o,
-#   DEST/dietlibc/bin-arm/libm.a (the maths library),
 #   DEST/dietlibc/bin-arm/dietlibc-small.a (dietlibc.a with a printf that
 #   has no floating point and no long long, for this project's own
 #   programs, whose size matters more),
@@ -32,7 +31,7 @@ orig_sha256=6d0d43846f58e53821407707b9c096e7ac4b0c582ce9e4c0126d1d3f959ffc25
 src=$dest/dietlibc
 cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fcommon"
 
-# A build made from the same tarball, patch and flags is kept.
+# A build made from the same tarballs, patch, scripts and flags is kept.
 stamp="$orig_sha256 $musl_sha256 $(cat "$here/dietlibc.patch" "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) $cflags"
 if [ -f "$src/bin-arm/dietlibc-small.a" ] && [ -f "$src/.source" ] &&
    [ "$(cat "$src/.built-from" 2>/dev/null)" = "$stamp" ]; then
@@ -67,7 +66,7 @@ diet_make() {
   }
 }
 : > "$dest/dietlibc-build.log"
-diet_make EXTRACFLAGS="$cflags" bin-arm/dietlibc.a bin-arm/start.o bin-arm/libm.a
+diet_make EXTRACFLAGS="$cflags" bin-arm/dietlibc.a bin-arm/start.o
 diet_make EXTRACFLAGS="$cflags -DDIET_SMALL_PRINTF" OBJDIR=bin-arm-small bin-arm-small/__v_printf.o
 
 threads=$("${cross}ar" t "$src/bin-arm/dietlibc.a" | grep -E '^(thrd_|mtx_|cnd_|tss_|call_once|__aeabi_read_tp)') || true
