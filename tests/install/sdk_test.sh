@@ -102,7 +102,7 @@ done
 
 # The C runtime as C and C++ say (sdk-programs/): formatted I/O, the
 # compiler's helpers, the maths library, temporary files, start-up and
-# exit. The C programs built by a Makefile through pkg-config, in a folder
+# exit, and the C library's headers in strict C++. The C programs built by a Makefile through pkg-config, in a folder
 # whose path holds spaces, from a copy of the SDK whose path holds spaces
 # too; the C++ one through the toolchain file. Each passes both checks, and
 # on a chip of its own prints exactly NAME.expected and ends with STATUS.
@@ -133,6 +133,7 @@ maths 0 maths
 temporary_files 0 temporary_files TEMPORARY
 startup 0 startup
 startup 3 startup-exit quick
+c_headers 4 c_headers
 TABLE
 
 if [ "$abi" = eabi ]; then
