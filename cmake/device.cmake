@@ -53,7 +53,7 @@ add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--bu
 # These go into the link line as they stand: quoted for the shell, so that
 # the build tree's path may hold spaces. This project's own programs print
 # no floating point and no long long, and link the dietlibc whose printf
-# lacks them (a third of the size of cpuclock); the SDK has the whole one.
+# lacks them (half the size of cpuclock); the SDK has the whole one.
 set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc-small.a\" \"${DEVICE_LIBGCC}\" -Wl,--end-group")
 set(CMAKE_C_STANDARD_LIBRARIES ${device_libs})
 set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
@@ -97,8 +97,8 @@ endfunction()
 # for this ABI (sysroot/lib/libgcc.a); and a CMake toolchain file for
 # programs. The maths library (sysroot/lib/libm.a) is in every program's
 # link, so that <math.h> works with and without -lm, and -lm finds it
-# first, never the build machine's. It goes into a prefix of its own unless told otherwise, never
-# the host's default.
+# first, never the build machine's. It goes into a prefix of its own unless
+# told otherwise, never the host's default.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
 endif()

@@ -48,10 +48,10 @@ c_routines=(_muldi3 _negdi2 _cmpdi2 _ucmpdi2 _divdi3 _moddi3 _divmoddi4 _udivdi3
             _clrsbdi2 _bswapsi2 _bswapdi2 _fixdfdi _fixunsdfdi _fixsfdi _fixunssfdi _powisf2 _powidf2
             _mulsc3 _muldc3 _divsc3 _divdc3 _absvsi2 _absvdi2 _addvsi3 _addvdi3 _subvsi3 _subvdi3
             _mulvsi3 _mulvdi3 _negvsi2 _negvdi2)
-c_sources=(libgcc2.c)
+eabi_sources=()
 if [ "$abi" = aapcs-linux ]; then
   asm_routines+=(_aeabi_lcmp _aeabi_ulcmp _aeabi_ldivmod _aeabi_uldivmod)
-  c_sources+=(bpabi.c unaligned-funcs.c fp16.c)
+  eabi_sources=(bpabi.c unaligned-funcs.c fp16.c)
 fi
 flags=(-mabi="$abi" -march=armv4t -marm -mfloat-abi=soft)
 c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=hidden -DHIDE_EXPORTS
@@ -103,7 +103,7 @@ compile_c() {
 for r in "${c_routines[@]}"; do
   compile_c "-DL$r" "$out/src/libgcc2.c" -o "$out/obj/$r.o"
 done
-for c in "${c_sources[@]:1}"; do
+for c in "${eabi_sources[@]}"; do
   compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
 done
 (cd "$out/obj" && "${cross}ar" rcs ../libgcc.a ./*.o)
