@@ -1,6 +1,7 @@
 # Device build settings: dietlibc for the C library, compiler helpers for
-# ARMv4T and the chosen ABI, nothing of the C++ runtime, and small stripped
-# static binaries.
+# ARMv4T and the chosen ABI, nothing of the C++ runtime in this project's
+# own programs (the SDK has the C++ library), and small stripped static
+# binaries.
 
 # Downloaded sources (each checked by its SHA-256 before use) are cached in
 # the user's cache folder, shared by every build and clone.
@@ -23,7 +24,7 @@ endfunction()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_CURRENT_LIST_DIR}/dietlibc.patch
              ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE_CURRENT_LIST_DIR}/musl.sh ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh
-             ${CMAKE_CURRENT_LIST_DIR}/apt-fetch.sh)
+             ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_CURRENT_LIST_DIR}/apt-fetch.sh)
 set(DIETLIBC_DIR ${CMAKE_BINARY_DIR}/dietlibc)
 message(STATUS "Building dietlibc for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${DIETLIBC_DIR}")
 cpuctrl_device_run(dietlibc ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
@@ -37,6 +38,10 @@ cpuctrl_device_run("The maths library" ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE
 cpuctrl_device_run("The compiler's helper library" ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh ${CMAKE_BINARY_DIR}
                    ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
 set(DEVICE_LIBGCC ${CMAKE_BINARY_DIR}/libgcc/libgcc.a)
+# The SDK's C++ library, on all of the above (kept in the download cache).
+cpuctrl_device_run("The C++ library" ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_BINARY_DIR}
+                   ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
+set(DEVICE_LIBSTDCXX ${CMAKE_BINARY_DIR}/libstdcxx)
 
 # The one build that maps the real /dev/mem (see cpuctrl_init()).
 add_compile_definitions(CPUCTRL_HANDHELD)
@@ -106,8 +111,9 @@ install(DIRECTORY ${DIETLIBC_DIR}/include/ DESTINATION sysroot/include PATTERN m
 install(FILES ${CMAKE_BINARY_DIR}/libm/include/math.h DESTINATION sysroot/include)
 install(FILES ${DIETLIBC_DIR}/bin-arm/dietlibc.a DESTINATION sysroot/lib RENAME libc.a)
 install(FILES ${DIETLIBC_DIR}/bin-arm/start.o DESTINATION sysroot/lib)
-install(FILES ${DEVICE_LIBGCC} DESTINATION sysroot/lib RENAME libgcc.a)
-install(FILES ${DEVICE_LIBM} DESTINATION sysroot/lib)
+install(FILES ${DEVICE_LIBGCC} ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a ${DEVICE_LIBM}
+              ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a DESTINATION sysroot/lib)
+install(DIRECTORY ${DEVICE_LIBSTDCXX}/include/c++ DESTINATION sysroot/include)
 
 string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
 set(CPUCTRL_SDK_TOOLCHAIN ${CMAKE_INSTALL_DATADIR}/cpuctrl/device-toolchain.cmake)
@@ -115,11 +121,13 @@ file(RELATIVE_PATH CPUCTRL_SDK_UP "/${CMAKE_INSTALL_DATADIR}/cpuctrl" "/")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk-toolchain.cmake.in ${CMAKE_BINARY_DIR}/device-toolchain.cmake @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
 
-# The pkg-config file's flags (see lib/CMakeLists.txt). pkg-config escapes
-# the spaces of the SDK's path in -I and -L flags, and in another path only
-# when it stands between those (two such side by side come out unescaped):
-# so -isystem, joined to its folder, follows an -I, and every library and
-# start.o are found through -L.
-set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -nostdinc -I\${includedir} -isystem\${prefix}/sysroot/include")
+# The pkg-config file's flags (see lib/CMakeLists.txt), for C and C++ alike
+# (the C++ library's C headers hand a C program on to the C library's).
+# pkg-config escapes the spaces of the SDK's path in -I, -L and --sysroot
+# flags, but not always in a path joined to -isystem: so the system
+# headers are named within the sysroot ("=" is the sysroot), and every
+# library and start.o are found through -L.
+set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -fno-gnu-unique -nostdinc --sysroot=\${prefix}/sysroot -I\${includedir} \
+-isystem=/include/c++ -isystem=/include/c++/arm-linux-gnueabi -isystem=/include")
 set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:start.o \
--Wl,--start-group -lc -lm -lgcc -Wl,--end-group -Wl,-z,noexecstack")
+-Wl,--start-group -lstdc++ -lc -lm -lgcc -lgcc_eh -Wl,--end-group -Wl,-z,noexecstack")

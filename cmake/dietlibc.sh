@@ -16,7 +16,10 @@
 # What needs threads, which the handheld's kernel cannot give a static
 # program (C11's <threads.h>, and __aeabi_read_tp, which reads the thread
 # register through the kernel's helper page), is left out of the library
-# and its headers.
+# and its headers; so are its do-nothing stand-ins for the unwinder's
+# personality routines (__aeabi_unwind_cpp_pr0..2), which would otherwise
+# take the place of the real ones in libgcc_eh.a (see libgcc.sh) and leave
+# every C++ exception uncaught.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
@@ -69,10 +72,13 @@ diet_make() {
 diet_make EXTRACFLAGS="$cflags" bin-arm/dietlibc.a bin-arm/start.o
 diet_make EXTRACFLAGS="$cflags -DDIET_SMALL_PRINTF" OBJDIR=bin-arm-small bin-arm-small/__v_printf.o
 
-threads=$("${cross}ar" t "$src/bin-arm/dietlibc.a" | grep -E '^(thrd_|mtx_|cnd_|tss_|call_once|__aeabi_read_tp)') || true
-[ -n "$threads" ] || { echo "dietlibc.sh: no thread members in dietlibc.a" >&2; exit 1; }
+left_out=$("${cross}ar" t "$src/bin-arm/dietlibc.a" |
+           grep -E '^(thrd_|mtx_|cnd_|tss_|call_once|__aeabi_read_tp|__aeabi_unwind_cpp)') || true
+for m in thrd_ __aeabi_unwind_cpp; do
+  grep -q "^$m" <<<"$left_out" || { echo "dietlibc.sh: no $m members in dietlibc.a" >&2; exit 1; }
+done
 # shellcheck disable=SC2086
-"${cross}ar" d "$src/bin-arm/dietlibc.a" $threads
+"${cross}ar" d "$src/bin-arm/dietlibc.a" $left_out
 rm "$src/include/threads.h"
 cp "$src/bin-arm/dietlibc.a" "$src/bin-arm/dietlibc-small.a"
 "${cross}ar" r "$src/bin-arm/dietlibc-small.a" "$src/bin-arm-small/__v_printf.o"

@@ -18,6 +18,12 @@
 #   - for EABI, from bpabi.S, bpabi.c, unaligned-funcs.c and fp16.c: the
 #     64-bit divisions and comparisons of the run-time ABI, unaligned
 #     accesses and half-precision conversions.
+# and into DEST/libgcc/libgcc_eh.a the unwinder that C++ exceptions need:
+# ARM's exception-handling tables are what GCC emits for both ABIs, so both
+# get its ARM unwinder (unwind-arm.c, pr-support.c, libunwind.S) and the C
+# personality routine (unwind-c.c). libunwind.S also saves and restores the
+# VFP and iWMMXt registers, which soft-float code never has: those
+# routines do nothing here, so that no coprocessor instruction is built.
 # Left out: the atomics (linux-atomic.c), which call the kernel's helper
 # page, and __clear_cache, an ARM-private system call. No packaged libgcc
 # will do: Debian's armel one is ARMv5TE, and the bare-metal compiler's is
@@ -60,7 +66,7 @@ out=$dest/libgcc
 
 licences=(COPYING3 COPYING.RUNTIME)
 stamp="$gcc_sha256 $(sha256sum < "$0" | cut -d' ' -f1) ${flags[*]}"
-if [ -f "$out/libgcc.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
+if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
 
@@ -82,10 +88,16 @@ mkdir -p "$out/src/config" "$out/obj"
 tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
   gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S,bpabi.c,bpabi-lib.h} \
   gcc-12.2.0/libgcc/config/arm/{unaligned-funcs.c,fp16.c} gcc-12.2.0/libgcc/{libgcc2.c,libgcc2.h} \
+  gcc-12.2.0/libgcc/config/arm/{unwind-arm.c,unwind-arm.h,pr-support.c,libunwind.S} \
+  gcc-12.2.0/libgcc/{unwind-arm-common.inc,unwind-c.c,unwind-pe.h} gcc-12.2.0/gcc/ginclude/unwind-arm-common.h \
   gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
+mv "$out/src/unwind-arm.h" "$out/src/unwind.h"
+sed -i -E '/^[[:space:]]*(ldc|stc)(l|2)?[[:space:]]+p(1|11),/d' "$out/src/libunwind.S"
 # What a GCC build generates for libgcc2.c, reduced to what it reads for
 # this target: the word is 32 bits, there is no C library to include.
-printf '#include <stddef.h>\n#include <float.h>\n' > "$out/src/config/tsystem.h"
+printf '#include <stddef.h>\n#include <float.h>\nextern void abort(void) __attribute__((__noreturn__));\n' \
+  > "$out/src/config/tsystem.h"
+printf '#define HAVE_GETIPINFO 1\n' > "$out/src/config/auto-target.h"
 printf '#define MIN_UNITS_PER_WORD 4\n' > "$out/src/config/tm.h"
 : > "$out/src/config/tconfig.h"
 : > "$out/src/config/coretypes.h"
@@ -97,7 +109,8 @@ for r in "${asm_routines[@]}"; do
     2>>"$log" || { cat "$log" >&2; exit 1; }
 done
 compile_c() {
-  "${cross}gcc" "${flags[@]}" "${c_flags[@]}" -I"$out/src/config" -I"$out/src" -c "$@" 2>>"$log" ||
+  "${cross}gcc" "${flags[@]}" "${c_flags[@]}" -nostdinc -isystem "$("${cross}gcc" -print-file-name=include)" \
+    -I"$out/src/config" -I"$out/src" -c "$@" 2>>"$log" ||
     { cat "$log" >&2; exit 1; }
 }
 for r in "${c_routines[@]}"; do
@@ -107,5 +120,12 @@ for c in "${eabi_sources[@]}"; do
   compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
 done
 (cd "$out/obj" && "${cross}ar" rcs ../libgcc.a ./*.o)
+mkdir "$out/obj-eh"
+for c in unwind-arm.c pr-support.c unwind-c.c; do
+  compile_c -fexceptions "$out/src/$c" -o "$out/obj-eh/${c%.c}.o"
+done
+"${cross}gcc" "${flags[@]}" -I"$out/src" -c "$out/src/libunwind.S" -o "$out/obj-eh/libunwind.o" 2>>"$log" ||
+  { cat "$log" >&2; exit 1; }
+(cd "$out/obj-eh" && "${cross}ar" rcs ../libgcc_eh.a ./*.o)
 echo "$gcc_tarball $gcc_sha256" > "$out/.source"
 echo "$stamp" > "$out/.built-from"

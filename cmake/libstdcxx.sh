@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Builds the C++ standard library for the handheld's ARMv4T core, on the
+# C library, maths library and helpers already built in DEST by
+# dietlibc.sh, libm.sh and libgcc.sh:
+#   libstdcxx.sh DEST ABI DOWNLOADS
+# Into DEST/libstdcxx: lib/libstdc++.a and lib/libsupc++.a (the language's
+# run-time support alone: new and delete, exceptions, RTTI, static locals),
+# include/c++ (with the target's headers in include/c++/arm-linux-gnueabi),
+# and in src/ the part of GCC's tree that they are built from, with its
+# licence texts.
+#
+# It is GCC's libstdc++-v3, from the GCC tarball that libgcc.sh fetches,
+# configured and built on its own, not as part of a whole GCC:
+#   - single-threaded: the handheld's kernel gives a static program no
+#     thread register and no user-helper page, so there are no threads, no
+#     thread-local storage and no atomics; <thread>, <mutex> and the like
+#     declare nothing, and a program that uses them fails to build;
+#   - the generic OS and locale layers (the GNU/Linux ones assume glibc);
+#   - no clock_gettime, which the handheld's kernel lacks: <chrono>'s
+#     clocks read gettimeofday;
+#   - no wchar_t I/O, no precompiled headers, no shared library;
+#   - built with -fno-gnu-unique, as every C++ program for the old ABI must
+#     be (its assembler refuses STB_GNU_UNIQUE symbols).
+# configure runs its link tests against the libraries in DEST, so what it
+# finds is what the handheld's programs get.
+#
+# A build takes minutes and every device build tree wants one, so the
+# result is kept in DOWNLOADS/libstdcxx, keyed by everything it is built
+# from, and checked by its SHA-256 sums before each use.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/apt-fetch.sh"
+
+dest=$(cd "$1" && pwd)
+abi=$2
+downloads=$3
+cross=${CROSS:-arm-linux-gnueabi-}
+gcc_tarball=gcc-12.2.0-dfsg.tar.xz
+gcc_sha256=50c63ff82919323c25fbbb4a9eae259edc974118a0fb30c905190cb782ec11c2
+flags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fno-gnu-unique"
+out=$dest/libstdcxx
+cache=$downloads/libstdcxx
+for d in dietlibc libm libgcc; do
+  [ -f "$dest/$d/.built-from" ] || { echo "libstdcxx.sh: $dest/$d is not built" >&2; exit 1; }
+done
+
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$dest"/{dietlibc,libm,libgcc}/.built-from
+        "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
+kept=$cache/$abi-$key
+install_kept() {
+  rm -rf "$out"
+  cp -a "$kept" "$out"
+}
+mkdir -p "$cache"
+if [ -f "$out/SHA256SUMS" ] && cmp -s "$out/SHA256SUMS" "$kept/SHA256SUMS" 2>/dev/null; then
+  exit 0
+fi
+# One build per key at a time: a second waits, then finds it built.
+exec 9>"$kept.lock"
+flock 9
+if [ -f "$kept/SHA256SUMS" ] && (cd "$kept" && sha256sum --check --quiet --status SHA256SUMS); then
+  install_kept
+  exit 0
+fi
+sweep_scratch "$cache" build
+work=$(mktemp -d "$cache/.build.$$.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+apt_private "$work/apt"
+get_gcc_tarball() {
+  apt_private_get download gcc-12-source
+  dpkg-deb --fsys-tarfile gcc-12-source_*.deb |
+    tar -xf - --strip-components=4 "./usr/src/gcc-12/$gcc_tarball"
+  rm -f gcc-12-source_*.deb
+}
+fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian's gcc-12-source package"
+
+# libstdc++-v3 with what its configure and build read from the rest of
+# GCC's tree: the thread headers and the unwinder's interface, the
+# demangler, the shared configure macros and scripts. That tree, as built,
+# goes with the library (DEST/libstdcxx/src) as its source.
+staged=$work/out
+src=$staged/src
+mkdir -p "$src"
+tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 --wildcards \
+  --exclude='gcc-12.2.0/libstdc++-v3/testsuite/*' --exclude='gcc-12.2.0/libstdc++-v3/doc/*' --exclude='ChangeLog*' \
+  gcc-12.2.0/{libstdc++-v3,include,config} 'gcc-12.2.0/libgcc/gthr*.h' gcc-12.2.0/libgcc/unwind-pe.h \
+  gcc-12.2.0/libgcc/config/arm/unwind-arm.h gcc-12.2.0/libiberty/cp-demangle.{c,h} \
+  gcc-12.2.0/{config.sub,config.guess,install-sh,ltmain.sh,config-ml.in,mkinstalldirs,missing} \
+  gcc-12.2.0/{move-if-change,config.rpath,compile,depcomp,COPYING3,COPYING.RUNTIME} \
+  gcc-12.2.0/gcc/{BASE-VER,DATESTAMP,ginclude/unwind-arm-common.h}
+# configure writes these three even when the documentation is not built.
+tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
+  gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
+# A Linux host takes the generic OS layer, and the thread model is GCC's
+# single-threaded one whatever the compiler was configured with.
+sed -i 's|os_include_dir="os/gnu-linux"|os_include_dir="os/generic"|' "$src/libstdc++-v3/configure.host"
+sed -i 's|^  target_thread_file=`\$CXX -v 2>&1.*|  target_thread_file=single|' "$src/libstdc++-v3/configure"
+if grep -q 'os/gnu-linux"' "$src/libstdc++-v3/configure.host" ||
+   ! grep -q '^  target_thread_file=single$' "$src/libstdc++-v3/configure"; then
+  echo "libstdcxx.sh: configure's OS layer or thread model not found" >&2
+  exit 1
+fi
+# The unwinder's interface, as libgcc.sh builds the unwinder.
+mkdir "$work/unwind"
+cp "$src/libgcc/config/arm/unwind-arm.h" "$work/unwind/unwind.h"
+cp "$src/gcc/ginclude/unwind-arm-common.h" "$work/unwind/"
+
+lib=$dest/dietlibc/bin-arm
+includes="-nostdinc -isystem $dest/libm/include -isystem $dest/dietlibc/include -isystem $work/unwind"
+build=$work/build
+mkdir "$build"
+log=$work/log
+(cd "$build" &&
+ CC="${cross}gcc $flags $includes" CXX="${cross}g++ $flags -nostdinc++ $includes" \
+ CFLAGS=-Os CXXFLAGS="-Os -ffunction-sections -fdata-sections" \
+ LDFLAGS="-static -nostdlib $lib/start.o" \
+ LIBS="-Wl,--start-group $lib/dietlibc.a $dest/libm/libm.a $dest/libgcc/libgcc.a $dest/libgcc/libgcc_eh.a -Wl,--end-group" \
+ "$src/libstdc++-v3/configure" --host="${cross%-}" --prefix=/ --disable-multilib --disable-shared \
+   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --disable-libstdcxx-threads --disable-wchar_t \
+   --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=no \
+   --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=no >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
+make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+# What configure found, as the installed headers say it, decides what the
+# library asks of the kernel.
+config=$build/include/${cross%-}/bits/c++config.h
+for forbidden in _GLIBCXX_HAS_GTHREADS _GLIBCXX_HAVE_TLS _GLIBCXX_USE_CLOCK_REALTIME _GLIBCXX_USE_CLOCK_MONOTONIC \
+                 _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL; do
+  if grep -q "^#define $forbidden " "$config"; then
+    echo "libstdcxx.sh: configure chose $forbidden, which the handheld cannot have" >&2
+    exit 1
+  fi
+done
+grep -q '^#define _GLIBCXX_USE_GETTIMEOFDAY 1' "$config" ||
+  { echo "libstdcxx.sh: configure found no gettimeofday for <chrono>" >&2; exit 1; }
+make -C "$build" install DESTDIR="$staged" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+
+# libtool copies the configure-time libraries into the archives as members
+# of their own: the C library must come from the program's link, not from
+# inside libstdc++. The C library also has EABI's __aeabi_atexit, beside
+# the __cxa_atexit that it calls, so libsupc++'s is left out.
+for a in "$staged"/lib/libstdc++.a "$staged"/lib/libsupc++.a; do
+  nested=$("${cross}ar" t "$a" | grep -x -e '.*\.a' -e atexit_arm.o || true)
+  # shellcheck disable=SC2086
+  [ -z "$nested" ] || "${cross}ar" d "$a" $nested
+  "${cross}ranlib" "$a"
+done
+rm -rf "$staged"/lib/*.la "$staged"/lib/*-gdb.py "$staged"/lib/libstdc++fs.a "$staged"/share
+echo "$gcc_tarball $gcc_sha256" > "$staged/.source"
+(cd "$staged" && find . -type f ! -name SHA256SUMS -print0 | sort -z | xargs -0 sha256sum > SHA256SUMS)
+rm -rf "$kept"
+mv "$staged" "$kept"
+install_kept
