@@ -41,14 +41,15 @@ cp "$source/examples/set_cpu_clock.c" "$work/game.c"
 cp -r "$source/tests/install/sdk-consumer" "$work/game-cxx"
 
 # run PROGRAM [ARGUMENTS...]: on a fresh simulated chip of its own, with
-# power-on values.
+# power-on values; the program's stderr goes to $run_stderr when set (and
+# the shell's word on a program killed by a signal stays out of it).
 run() {
   local root
   root=$(mktemp -d "$work/root.XXXXXX")
   mkdir -p "$root/dev"
   "$simchip" prepare "$root/dev/mem"
   [ -f "$root/dev/mem" ] || { echo "sdk_test: no simulated chip" >&2; exit 2; }
-  "${emulator[@]}" -L "$root" "$@"
+  "${emulator[@]}" -L "$root" "$@" 2>"${run_stderr:-/dev/stderr}"
 }
 emulator=(qemu-arm -cpu ti925t)
 
@@ -100,12 +101,17 @@ for other in "${others[@]}"; do
   esac
 done
 
-# The C runtime as C and C++ say (sdk-programs/): formatted I/O, the
-# compiler's helpers, the maths library, temporary files, start-up and
-# exit, and the C library's headers in strict C++. The C programs built by a Makefile through pkg-config, in a folder
-# whose path holds spaces, from a copy of the SDK whose path holds spaces
-# too; the C++ one through the toolchain file. Each passes both checks, and
-# on a chip of its own prints exactly NAME.expected and ends with STATUS.
+# The C runtime and the C++ library as the languages say (sdk-programs/):
+# formatted I/O, the compiler's helpers, the maths library, temporary
+# files, start-up and exit, the C library's headers in strict C++;
+# containers, strings and algorithms, object lifetimes and every form of
+# new, exceptions and RTTI, and a build without exceptions. Built by a
+# Makefile through pkg-config (the C++ programs with arm-linux-gnueabi-g++,
+# into pkg-config/), in a folder whose path holds spaces, from a copy of
+# the SDK whose path holds spaces too; the C++ programs also through the
+# toolchain file (into build/). Each passes both checks, and on a chip of
+# its own prints exactly NAME.expected, on stderr nothing or exactly
+# NAME.stderr (qemu's own report of a signal aside), and ends with STATUS.
 programs=$source/tests/install/sdk-programs
 spaced="$work/a game folder"
 cp -r "$programs" "$spaced"
@@ -116,16 +122,29 @@ cmake -S "$spaced" -B "$spaced/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchai
   cmake --build "$spaced/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
 mkdir -p "$work/temporary"
 while read -r name want expected arguments; do
-  program=$spaced/$name
-  [ -f "$program" ] || program=$spaced/build/$name
-  check "$name is built" '[ -x "$program" ]' || continue
-  "$checks/armv4t_check.sh" "$program" >/dev/null || status=1
-  "$checks/kernel_abi_check.sh" "$abi" "$program" >/dev/null || status=1
-  ended=0
-  # shellcheck disable=SC2086
-  run "$program" ${arguments//TEMPORARY/$work/temporary} >"$work/out" || ended=$?
-  check "$name $arguments: prints $expected.expected and ends with status $want" \
-    'cmp "$programs/$expected.expected" "$work/out" && [ "$ended" -eq "$want" ]'
+  if [ -f "$programs/$name.c" ]; then
+    builds=("$spaced/$name")
+  else
+    builds=("$spaced/pkg-config/$name" "$spaced/build/$name")
+  fi
+  for program in "${builds[@]}"; do
+    built=${program#"$spaced/"}
+    check "$built is built" '[ -x "$program" ]' || continue
+    "$checks/armv4t_check.sh" "$program" >/dev/null || status=1
+    "$checks/kernel_abi_check.sh" "$abi" "$program" >/dev/null || status=1
+    ended=0
+    # shellcheck disable=SC2086
+    run_stderr=$work/err run "$program" ${arguments//TEMPORARY/$work/temporary} >"$work/out" || ended=$?
+    grep -v '^qemu: uncaught target signal' "$work/err" >"$work/stderr" || true
+    if [ -f "$programs/$expected.stderr" ]; then
+      cp "$programs/$expected.stderr" "$work/want-stderr"
+    else
+      : >"$work/want-stderr"
+    fi
+    check "$built $arguments: prints $expected.expected and ends with status $want" \
+      'cmp "$programs/$expected.expected" "$work/out" && cmp "$work/want-stderr" "$work/stderr" &&
+       [ "$ended" -eq "$want" ]'
+  done
 done <<'TABLE'
 formatted_io 0 formatted_io
 arithmetic 0 arithmetic
@@ -134,7 +153,36 @@ temporary_files 0 temporary_files TEMPORARY
 startup 0 startup
 startup 3 startup-exit quick
 c_headers 4 c_headers
+containers 0 containers
+lifetimes 0 lifetimes
+exceptions 0 exceptions
+no_exceptions 134 no_exceptions
 TABLE
+# <chrono>'s clocks read gettimeofday: the handheld's kernel has no
+# clock_gettime.
+check "<chrono> asks for no clock_gettime" \
+  '! arm-linux-gnueabi-nm "$spaced/pkg-config/exceptions" | grep -q clock_gettime'
+
+# What the handheld cannot give a program fails to build: threads, their
+# locks, and atomic read-modify-write (the ARMv4T core has no exclusive
+# loads and stores, and the kernel no helper for them).
+fails_to_build() {
+  printf '%s\n' "$2" > "$work/$1.cpp"
+  # shellcheck disable=SC2046
+  ! arm-linux-gnueabi-g++ -std=c++17 "$work/$1.cpp" $(pc --cflags --libs) -o "$work/$1" 2>"$work/$1.log" &&
+    grep -q "$3" "$work/$1.log"
+}
+check "std::thread fails to build" \
+  'fails_to_build thread "#include <thread>
+int main() { std::thread t([] {}); t.join(); }" "no matching function for call to .std::thread::thread"'
+check "std::mutex fails to build" \
+  'fails_to_build mutex "#include <mutex>
+std::mutex m;
+int main() { std::lock_guard<std::mutex> hold(m); }" "mutex. in namespace .std. does not name a type"'
+check "std::atomic's fetch_add fails to link" \
+  'fails_to_build atomic "#include <atomic>
+std::atomic<int> n;
+int main() { return n.fetch_add(1); }" "undefined reference to .__\(atomic_fetch\|sync_fetch_and\)_add_4"'
 
 if [ "$abi" = eabi ]; then
   # Debian's armel glibc is ARMv5TE: qemu's default core runs it.
