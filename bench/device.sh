@@ -9,7 +9,9 @@
 #   heap      none: no brk, no anonymous mapping, no allocator linked in
 # Builds both presets when needed, and runs each binary on an emulated
 # ARMv4T core against a fresh simulated chip. Exits 1 when a target is
-# missed. Then, with no target, the real-kernel test's costs: the time to
+# missed. Then, with no target, the sizes of two C++ programs built with
+# each ABI's installed SDK (stripped: one that prints through <cstdio>, one
+# that uses std::vector and std::string), and the real-kernel test's costs: the time to
 # build its old-ABI kernel from a filled download cache (into a scratch
 # folder, the built-kernel cache left alone) and the time of one boot that
 # runs 'cpuclock 0 10 200' as init.
@@ -58,6 +60,21 @@ for build in device device-eabi; do
   row heap "$([ "$heap" -eq 0 ] && echo none || echo used)" "none" "$([ "$heap" -eq 0 ] && echo ok)"
   echo "  system calls: $calls"
   echo "  expected:     $expected_calls"
+done
+
+printf '#include <cstdio>\nint main() { std::puts("hello"); }\n' > "$root/cstdio.cpp"
+printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
+  'int main() { std::vector<std::string> v{"hello", "handheld"}; std::printf("%s\n", (v[0] + v[1]).c_str()); }' \
+  > "$root/vector.cpp"
+echo "C++ programs built with the SDK (stripped):"
+for build in device device-eabi; do
+  cmake --install "build/$build" --prefix "$root/sdk-$build" >/dev/null
+  for program in cstdio vector; do
+    # shellcheck disable=SC2046
+    arm-linux-gnueabi-g++ -std=c++17 -Os "$root/$program.cpp" -s -o "$root/$program" \
+      $(PKG_CONFIG_LIBDIR="$root/sdk-$build/lib/pkgconfig" pkg-config --cflags --libs cpuctrl)
+    printf '  %-12s %-8s %7s bytes\n' "$build" "$program" "$(stat -c %s "$root/$program")"
+  done
 done
 
 downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' build/device/CMakeCache.txt)

@@ -130,4 +130,4 @@ install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INS
 set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -fno-gnu-unique -nostdinc --sysroot=\${prefix}/sysroot -I\${includedir} \
 -isystem=/include/c++ -isystem=/include/c++/arm-linux-gnueabi -isystem=/include")
 set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:start.o \
--Wl,--start-group -lstdc++ -lc -lm -lgcc -lgcc_eh -Wl,--end-group -Wl,-z,noexecstack")
+-Wl,--start-group -lstdc++ -lc -lm -lgcc -lgcc_eh -Wl,--end-group -Wl,-z,noexecstack -Wl,--gc-sections")
