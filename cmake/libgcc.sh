@@ -25,7 +25,10 @@
 # VFP and iWMMXt registers, which soft-float code never has: those
 # routines do nothing here, so that no coprocessor instruction is built.
 # Left out: the atomics (linux-atomic.c), which call the kernel's helper
-# page, and __clear_cache, an ARM-private system call. No packaged libgcc
+# page, and __clear_cache, an ARM-private system call. The memory barrier
+# that the compiler calls for ARMv4T, __sync_synchronize, only returns: the
+# ARM920T is a uniprocessor with no barrier instruction, and the helper
+# page's barrier, on kernels that have one, does nothing else there. No packaged libgcc
 # will do: Debian's armel one is ARMv5TE, and the bare-metal compiler's is
 # EABI version 5 only, which the linker refuses to mix with old-ABI objects.
 #
@@ -119,6 +122,11 @@ done
 for c in "${eabi_sources[@]}"; do
   compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
 done
+printf '%s\n' '.text' '.global __sync_synchronize' '.type __sync_synchronize, %function' \
+  '__sync_synchronize:' 'bx lr' '.size __sync_synchronize, . - __sync_synchronize' \
+  '.section .note.GNU-stack,"",%progbits' > "$out/src/sync_synchronize.S"
+"${cross}gcc" "${flags[@]}" -c "$out/src/sync_synchronize.S" -o "$out/obj/_sync_synchronize.o" 2>>"$log" ||
+  { cat "$log" >&2; exit 1; }
 (cd "$out/obj" && "${cross}ar" rcs ../libgcc.a ./*.o)
 mkdir "$out/obj-eh"
 for c in unwind-arm.c pr-support.c unwind-c.c; do

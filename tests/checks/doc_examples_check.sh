@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Every C example of the documentation is a program under examples/, which
-# the builds compile and the end-to-end tests run:
+# Every C and C++ example of the documentation is a program under
+# examples/, which the builds compile and the tests run:
 #   doc_examples_check.sh README.md man/cpuctrl.3 examples/
-# Each ```c block of the README, and each literal display in the EXAMPLES
-# section of the manual page (with mdoc's escapes undone), must equal one
-# of the files examples/*.c byte for byte.
+# Each ```c or ```cpp block of the README, and each literal display in the
+# EXAMPLES section of the manual page (with mdoc's escapes undone), must
+# equal one of the files examples/*.c and examples/*.cpp byte for byte.
 set -euo pipefail
 readme=$1
 manpage=$2
@@ -12,7 +12,7 @@ examples=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-awk -v dir="$work" '/^```c$/ {n++; f = dir "/readme-" n ".c"; next}
+awk -v dir="$work" '/^```(c|cpp)$/ {n++; f = dir "/readme-" n ".c"; next}
                     /^```$/ && f {f = ""; next}
                     f {print > f}' "$readme"
 awk -v dir="$work" '/^\.Sh / {ex = ($0 == ".Sh EXAMPLES")}
@@ -31,7 +31,7 @@ for source in "$readme" "$manpage"; do
   fi
   for block in "${blocks[@]}"; do
     match=""
-    for file in "$examples"/*.c; do
+    for file in "$examples"/*.c "$examples"/*.cpp; do
       cmp -s "$block" "$file" && match=$file
     done
     if [ -n "$match" ]; then

@@ -120,9 +120,11 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   check "$tag: the entries of each archive are in name order, owned by 0" 'in_order_owned_by_0 "$packages"/*.tar.xz'
   tar -xJf "$packages/$sources" -C "$work"
   src=$work/cpuctrl-$version-sources
-  check "$tag: the sources archive holds this project's, dietlibc's, musl's and libgcc's sources" \
+  check "$tag: the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
     '[ -f "$src/cpuctrl/cmake/dietlibc.patch" ] && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
      [ -f "$src/gcc-libgcc/libgcc2.c" ] && [ -f "$src/gcc-libgcc/COPYING.RUNTIME" ] &&
+     [ -f "$src/gcc-libgcc/unwind-arm.c" ] && [ -f "$src/gcc-libstdc++/libstdc++-v3/configure" ] &&
+     [ -f "$src/gcc-libstdc++/libstdc++-v3/libsupc++/eh_throw.cc" ] && [ -f "$src/gcc-libstdc++/COPYING3" ] &&
      tar -tJf "$src"/dietlibc/*.tar.xz >/dev/null && tar -tzf "$src"/musl/*.tar.gz >/dev/null'
   rm -rf "$src"
 

@@ -38,6 +38,7 @@ check "the handheld archive's programs and texts are not at the SDK's top" \
   '[ ! -e "$sdk/cpuclock" ] && [ ! -e "$sdk/clockinfo" ] && [ ! -e "$sdk/README.txt" ] && [ ! -e "$sdk/NOTICE" ]'
 # What follows sees nothing of the source or build tree.
 cp "$source/examples/set_cpu_clock.c" "$work/game.c"
+cp "$source/examples/clock_report.cpp" "$work/report.cpp"
 cp -r "$source/tests/install/sdk-consumer" "$work/game-cxx"
 
 # run PROGRAM [ARGUMENTS...]: on a fresh simulated chip of its own, with
@@ -59,7 +60,10 @@ arm-linux-gnueabi-gcc "$work/game.c" $(PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pk
 cmake -S "$work/game-cxx" -B "$work/game-cxx/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$sdk" >"$work/cmake.log" 2>&1 &&
   cmake --build "$work/game-cxx/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
-for program in "$work/game" "$work/game-cxx/build/game"; do
+# shellcheck disable=SC2046
+arm-linux-gnueabi-g++ -std=c++17 "$work/report.cpp" \
+  $(PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) -o "$work/report"
+for program in "$work/game" "$work/game-cxx/build/game" "$work/report"; do
   check "$(basename "$program") is built" '[ -x "$program" ]' || continue
   "$checks/armv4t_check.sh" "$program" || status=1
   "$checks/kernel_abi_check.sh" "$abi" "$program" || status=1
@@ -74,6 +78,14 @@ runs() {
 check "the C program through pkg-config runs" 'runs "$work/game" "920 at 199065600 Hz (M73 P1 S0)"'
 check "the C++ program through find_package runs" \
   'runs "$work/game-cxx/build/game" "FPLL word 0x5F04, 920 at 199065600 Hz"'
+check "the documentation's C++ example, through pkg-config, runs" 'runs "$work/report" "$(cat <<'REPORT'
+920  199065600 Hz
+940  199065600 Hz
+DCLK  99532800 Hz
+UCLK  80179200 Hz
+ACLK  41779200 Hz
+REPORT
+)"'
 
 # pkg-config's flags alone, for a compile on its own: they give the core,
 # ABI and float (the object passes both checks), and only the SDK's
