@@ -63,8 +63,12 @@ if [ -f "$kept/SHA256SUMS" ] && (cd "$kept" && sha256sum --check --quiet --statu
   exit 0
 fi
 sweep_scratch "$cache" build
-work=$(mktemp -d "$cache/.build.$$.XXXXXX")
+# The build runs in a scratch folder of the system's (configure takes no
+# path with spaces, which the build tree's and the cache's may hold), and
+# reaches DEST through a link there; the result is copied into the cache.
+work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+ln -s "$dest" "$work/dest"
 
 apt_private "$work/apt"
 get_gcc_tarball() {
@@ -106,16 +110,21 @@ mkdir "$work/unwind"
 cp "$src/libgcc/config/arm/unwind-arm.h" "$work/unwind/unwind.h"
 cp "$src/gcc/ginclude/unwind-arm-common.h" "$work/unwind/"
 
-lib=$dest/dietlibc/bin-arm
-includes="-nostdinc -isystem $dest/libm/include -isystem $dest/dietlibc/include -isystem $work/unwind"
+in=$work/dest
+lib=$in/dietlibc/bin-arm
+includes="-nostdinc -isystem $in/libm/include -isystem $in/dietlibc/include -isystem $work/unwind"
 build=$work/build
 mkdir "$build"
+# Paths that the compiler records (__FILE__ in the library's messages) are
+# taken relative to the scratch folder, so that every build of the same
+# sources makes the same bytes.
+prefix_maps="-ffile-prefix-map=$work/="
 log=$work/log
 (cd "$build" &&
  CC="${cross}gcc $flags $includes" CXX="${cross}g++ $flags -nostdinc++ $includes" \
- CFLAGS=-Os CXXFLAGS="-Os -ffunction-sections -fdata-sections" \
+ CFLAGS="-Os $prefix_maps" CXXFLAGS="-Os -ffunction-sections -fdata-sections $prefix_maps" \
  LDFLAGS="-static -nostdlib $lib/start.o" \
- LIBS="-Wl,--start-group $lib/dietlibc.a $dest/libm/libm.a $dest/libgcc/libgcc.a $dest/libgcc/libgcc_eh.a -Wl,--end-group" \
+ LIBS="-Wl,--start-group $lib/dietlibc.a $in/libm/libm.a $in/libgcc/libgcc.a $in/libgcc/libgcc_eh.a -Wl,--end-group" \
  "$src/libstdc++-v3/configure" --host="${cross%-}" --prefix=/ --disable-multilib --disable-shared \
    --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --disable-libstdcxx-threads --disable-wchar_t \
    --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=no \
@@ -148,6 +157,8 @@ done
 rm -rf "$staged"/lib/*.la "$staged"/lib/*-gdb.py "$staged"/lib/libstdc++fs.a "$staged"/share
 echo "$gcc_tarball $gcc_sha256" > "$staged/.source"
 (cd "$staged" && find . -type f ! -name SHA256SUMS -print0 | sort -z | xargs -0 sha256sum > SHA256SUMS)
+copied=$(mktemp -d "$cache/.build.$$.XXXXXX")
+cp -a "$staged/." "$copied"
 rm -rf "$kept"
-mv "$staged" "$kept"
+mv "$copied" "$kept"
 install_kept
