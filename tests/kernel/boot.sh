@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Boots a kernel of build.sh under qemu-system-arm's versatilepb board with
-# one program as init, and reports what the program did:
-#   boot.sh [--no-mem] KERNEL PROGRAM [ARGUMENT...]
+# Boots a kernel of build.sh on the test board (qemu.sh's emulator, named by
+# $CPUCTRL_BOARD_QEMU: the Versatile/PB with the handheld's clock block at
+# 0xC0000000) with one program as init, and reports what the program did:
+#   boot.sh [--no-mem] [--init WINDOW] [--final WINDOW] [--log LOG]
+#           [--upll-stuck] KERNEL PROGRAM [ARGUMENT...]
+# The clock block starts from the registers in the file WINDOW (as
+# "simchip save" writes them; all zero without --init), writes them to
+# --final's file when the emulator exits, logs every access to LOG, and
+# with --upll-stuck its UPLL never settles (see board/cpuctrl_clock.c).
 # The initramfs holds /dev/console, /dev/mem (the kernel's own physical
 # memory device, 1,1; left out with --no-mem) and PROGRAM as /NAME. The
 # arguments go to it through the kernel command line, so each must be one
@@ -12,12 +18,24 @@
 # BOOT_SECONDS (default 60) exits 124.
 set -euo pipefail
 mem=1
-if [ "${1:-}" = --no-mem ]; then
-  mem=
-  shift
-fi
+clock=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-mem) mem= ; shift ;;
+    --init | --final | --log)
+      [ $# -ge 2 ] || break
+      clock+=(-global "cpuctrl-clock.${1#--}=$(realpath -m "$2")")
+      shift 2 ;;
+    --upll-stuck) clock+=(-global cpuctrl-clock.upll-stuck=on); shift ;;
+    *) break ;;
+  esac
+done
 if [ $# -lt 2 ]; then
-  echo "usage: boot.sh [--no-mem] KERNEL PROGRAM [ARGUMENT...]" >&2
+  echo "usage: boot.sh [--no-mem] [--init WINDOW] [--final WINDOW] [--log LOG] [--upll-stuck] KERNEL PROGRAM [ARGUMENT...]" >&2
+  exit 2
+fi
+if [ ! -x "${CPUCTRL_BOARD_QEMU:-}" ]; then
+  echo "boot.sh: CPUCTRL_BOARD_QEMU names no emulator (tests/kernel/qemu.sh builds it)" >&2
   exit 2
 fi
 kernel=$1
@@ -41,7 +59,7 @@ trap 'rm -rf "$work"' EXIT
 "$kernel/gen_init_cpio" "$work/list" > "$work/initramfs"
 
 # The panic reboots at once, and -no-reboot turns that into qemu's exit.
-QEMU_AUDIO_DRV=none timeout "${BOOT_SECONDS:-60}" qemu-system-arm -M versatilepb -m 32 \
+QEMU_AUDIO_DRV=none timeout "${BOOT_SECONDS:-60}" "$CPUCTRL_BOARD_QEMU" -M cpuctrl-board -m 32 "${clock[@]}" \
   -kernel "$kernel/zImage" -dtb "$kernel/versatile-pb.dtb" -initrd "$work/initramfs" \
   -append "console=ttyAMA0 loglevel=1 panic=-1 rdinit=/$name -- $*" \
   -display none -monitor none -serial "file:$work/console" -no-reboot >"$work/qemu.log" 2>&1 || true

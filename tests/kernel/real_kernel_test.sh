@@ -1,123 +1,196 @@
 #!/usr/bin/env bash
 # The device binaries as init on a real Linux kernel that is as strict as
-# the handheld's (build.sh), with the kernel's own /dev/mem:
-#   real_kernel_test.sh DOWNLOADS OLD_ABI_BUILD EABI_BUILD VERSION
+# the handheld's (build.sh), with the kernel's own /dev/mem, on the test
+# board (qemu.sh), whose clock block at 0xC0000000 refuses every access
+# that is not one aligned 16-bit access and logs every access:
+#   real_kernel_test.sh DOWNLOADS OLD_ABI_BUILD EABI_BUILD VERSION SIMCHIP
 # (a build folder that does not exist is skipped; each holds
 # tool/cpuclock, tool/clockinfo, examples/set_cpu_clock and
 # examples/clock_snapshot, and may hold examples/formatted_io, a program of
-# the SDK's C runtime table; VERSION is the one clockinfo --help states). The old-ABI binaries run
-# on the old-ABI kernel, the EABI ones on the EABI kernel. Physical
-# 0xC0000000 of the versatilepb board reads as zero and ignores writes, so
-# the chip reads all-zero: every PLL word is 0, which is M 0, P 0, S 0 and
-# 8 * 7372800 / 2 = 29491200 Hz.
+# the SDK's C runtime table; VERSION is the one clockinfo --help states;
+# SIMCHIP makes the simulated chip's images). The old-ABI binaries run on
+# the old-ABI kernel, the EABI ones on the EABI kernel.
+#
+# Each case runs twice from the same registers: on the board, and on the
+# simulated chip under qemu-arm -cpu ti925t. Both must end with the same
+# status, print the same bytes and leave the same registers; the full runs'
+# traffic on the bus must be exactly traffic/NAME, access by access.
 #
 # That the kernel is as strict as the handheld's is shown too: a probe of
 # our own finds no set_tls and dies with SIGILL at the user helper, where
 # qemu's user-mode emulator offers both; each ABI's cpuclock dies by a
-# signal on the other ABI's kernel.
+# signal on the other ABI's kernel. And a probe of the bus: a byte or a
+# 32-bit access to the window ends the program with SIGBUS.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 downloads=$1
 old_build=$2
 eabi_build=$3
 version=$4
+simchip=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+files=$work # what every case reads; $work is each case's own
 passed=0
 failed=0
+pass() { echo "ok: $1"; passed=$((passed + 1)); }
+fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
+check() { if eval "$2"; then pass "$1"; else fail "$1"; fi; }
 
-# expect WHAT KERNEL STATUS OUTPUT [--no-mem] PROGRAM [ARGUMENT...]
-# OUTPUT is what the program writes; the console shows each "\n" as
-# "\r\n" (the terminal's output processing).
-expect() {
-  local what=$1 kernel=$2 status=$3 output=$4 got=0 boot=("$here/boot.sh")
-  shift 4
-  if [ "$1" = --no-mem ]; then
-    boot+=(--no-mem)
-    shift
+board=$("$here/qemu.sh" "$downloads" | tail -1)
+export CPUCTRL_BOARD_QEMU=$board/qemu-system-arm
+
+# The registers that a case starts from, as simchip save writes them:
+# power-on values, and variants. poke WINDOW OFFSET VALUE sets one register.
+poke() { printf "\\x$(printf %02x $(($3 & 0xff)))\\x$(printf %02x $(($3 >> 8)))" |
+         dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
+# console FILE: FILE as the serial console carries it, each "\n" as "\r\n".
+console() {
+  local text
+  text=$(cat "$1"; echo .)
+  text=${text%.}
+  printf '%s' "${text//$'\n'/$'\r\n'}"
+}
+mkdir -p "$work/sim/dev"
+"$simchip" prepare "$work/sim/dev/mem"
+"$simchip" save "$work/sim/dev/mem" "$files/power-on"
+cp "$files/power-on" "$files/apll-off"
+poke "$files/apll-off" 0x0900 0x0100    # PLL_POWER_REG: the APLL powered down
+cp "$files/power-on" "$files/upll-pending"
+poke "$files/upll-pending" 0x0902 0x0002 # PLL_STATUS_REG: a UPLL change pending
+
+# same WHAT KERNEL STATUS [--no-mem] [--init WINDOW] [--upll-stuck]
+#      [--traffic NAME] PROGRAM [ARGUMENT...]
+# Runs PROGRAM on the board (from WINDOW, power-on values by default) and
+# on the simulated chip (from the same registers; --upll-stuck there is the
+# pending bit that WINDOW holds, which a file never clears). Both must end
+# with STATUS, print the same bytes (the simulated chip's stdout, then its
+# stderr) (the console shows each "\n" as
+# "\r\n") and leave the same registers. The board's log goes to
+# $work/log; with --traffic it must be traffic/NAME exactly. $same_ok
+# says whether all of that held, for the checks that follow a case.
+same() {
+  local what=$1 kernel=$2 status=$3 window=$files/power-on mem=1 traffic="" boot=() got=0 sim=0
+  shift 3
+  while :; do
+    case $1 in
+      --no-mem) mem=""; boot+=(--no-mem); shift ;;
+      --init) window=$2; shift 2 ;;
+      --upll-stuck) boot+=(--upll-stuck); shift ;;
+      --traffic) traffic=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  rm -rf "$work/sim" "$work/log" "$work/final"
+  mkdir -p "$work/sim/dev"
+  "$here/boot.sh" "${boot[@]}" --init "$window" --final "$work/final" --log "$work/log" "$kernel" "$@" \
+    >"$work/board-out" || got=$?
+  if [ -n "$mem" ]; then
+    "$simchip" prepare "$work/sim/dev/mem"
+    dd if="$window" of="$work/sim/dev/mem" bs=65536 seek=$((0xC0000000 / 65536)) conv=notrunc status=none
   fi
-  printf '%s' "${output//$'\n'/$'\r\n'}" > "$work/want"
-  "${boot[@]}" "$kernel" "$@" > "$work/got" || got=$?
-  if [ "$got" = "$status" ] && cmp -s "$work/want" "$work/got"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
+  qemu-arm -cpu ti925t -L "$work/sim" "$@" >"$work/sim-out" 2>"$work/sim-err" || sim=$?
+  # The programs write their error last: the console shows it after the rest.
+  { console "$work/sim-out"; console "$work/sim-err"; } >"$work/want"
+  local problems=""
+  [ "$got" = "$status" ] || problems+=" board status $got, not $status;"
+  [ "$sim" = "$status" ] || problems+=" simulated chip status $sim, not $status;"
+  cmp -s "$work/want" "$work/board-out" || problems+=" outputs differ;"
+  if [ -n "$mem" ]; then
+    "$simchip" save "$work/sim/dev/mem" "$work/sim-final"
+    cmp -s "$work/sim-final" "$work/final" || problems+=" registers differ at the end;"
   else
-    echo "FAILED: $what: status $got, not $status; output (- wanted, + got):"
+    [ ! -s "$work/log" ] || problems+=" the board saw accesses;"
+  fi
+  if [ -n "$traffic" ] && ! cmp -s "$here/traffic/$traffic" "$work/log"; then
+    problems+=" traffic is not traffic/$traffic;"
+  fi
+  if [ -z "$problems" ]; then
+    pass "$what"
+    same_ok=1
+    return
+  fi
+  fail "$what:$problems"
+  same_ok=""
+  diff <(sed -n 'l 0' "$work/want") <(sed -n 'l 0' "$work/board-out") | sed -n 's/^</  -/p; s/^>/  +/p' | head -20 || true
+  [ -z "$traffic" ] || diff "$here/traffic/$traffic" "$work/log" | head -20 || true
+}
+# then_check WHAT CONDITION: check, after a case that passed.
+then_check() { [ -z "$same_ok" ] || check "$@"; }
+
+# expect WHAT KERNEL STATUS OUTPUT [BOOT OPTION...] PROGRAM [ARGUMENT...]:
+# on the board alone, from power-on values unless an option says otherwise,
+# PROGRAM prints OUTPUT and ends with STATUS.
+expect() {
+  local what=$1 kernel=$2 status=$3 output=$4 got=0 boot=(--init "$files/power-on")
+  shift 4
+  while [[ $1 == --* ]]; do
+    case $1 in
+      --no-mem | --upll-stuck) boot+=("$1"); shift ;;
+      *) boot+=("$1" "$2"); shift 2 ;;
+    esac
+  done
+  printf '%s' "${output//$'\n'/$'\r\n'}" > "$work/want"
+  "$here/boot.sh" "${boot[@]}" "$kernel" "$@" > "$work/got" || got=$?
+  if [ "$got" = "$status" ] && cmp -s "$work/want" "$work/got"; then
+    pass "$what"
+  else
+    fail "$what: status $got, not $status; output (- wanted, + got):"
     diff <(sed -n 'l 0' "$work/want") <(sed -n 'l 0' "$work/got") | sed -n 's/^</  -/p; s/^>/  +/p' || true
-    failed=$((failed + 1))
   fi
 }
-
-zero=29491200
-mem_error=": cannot map the clock registers from /dev/mem: No such file or directory"$'\n'
-# cpuclock ends its lines in "\r\n" itself.
-crlf=$'\r\n'
-cpuclock_report="Sys.-Freq. = ${zero}Hz M0 P0 S0${crlf}UCLK-Freq. = ${zero}Hz${crlf}ACLK-Freq. = ${zero}Hz${crlf}"
-clockinfo_report="FPLL setting:   word 0x0000 (M 0, P 0, S 0) = $zero Hz
-FPLL value:     word 0x0000 (M 0, P 0, S 0) = $zero Hz
-920 core clock: $zero Hz (FPLL / 1, divider field 0)
-940 core clock: $zero Hz (FPLL / 1, divider field 0)
-DCLK:           $zero Hz (FPLL / 1, divider field 0)
-UCLK:           $zero Hz
-ACLK:           $zero Hz
-Display clock:  register 0x0000, source unknown (bits 15..14 = 0), timing value 0x00
-940 clock:      off (clock enable register 0x0000)
-"
-clockinfo_help="usage: clockinfo [MHZ]
-Prints the clocks of the system-on-chip, changing nothing:
-  the FPLL setting and value words with their M, P and S fields and frequency,
-  the 920 and 940 core clocks and DCLK with their divider fields,
-  UCLK and ACLK (or that their PLL is off),
-  the display clock register with its source (FPLL or UPLL) and timing value,
-  and whether the 940's clock runs.
-With MHZ, it also shows the FPLL word and frequency that 'cpuclock SOURCE OFFSET MHZ'
-would program (the CPU clock moves in steps of 2.4576 MHz), or that cpuclock would
-refuse it (it accepts 33 to 320).
-Exit status: 0 done, 1 wrong usage, 2 the clock registers could not be mapped.
-clockinfo is part of cpuctrl $version.
-"
 
 # cases ABI BUILD KERNEL: the cases of one build on its own kernel.
 cases() {
   local abi=$1 build=$2 kernel=$3
   local cpuclock=$build/tool/cpuclock clockinfo=$build/tool/clockinfo
-  expect "$abi cpuclock, display clock from the FPLL, and the CPU clock" "$kernel" 0 \
-    "set Timing-Prescaler = 10${crlf}...set to FPLL-Clockgen...${crlf}set LCD-Timing = 0x0000${crlf}set CPU-Frequency = 200MHz${crlf}$cpuclock_report" \
-    "$cpuclock" 0 10 200
-  expect "$abi cpuclock, display clock from the UPLL" "$kernel" 0 \
-    "set Timing-Prescaler = -5${crlf}...set to UPLL-Clockgen...${crlf}set LCD-Timing = 0x0000${crlf}$cpuclock_report" \
-    "$cpuclock" 1 -5
-  expect "$abi cpuclock, no arguments" "$kernel" 1 "" "$cpuclock"
-  expect "$abi cpuclock, four arguments" "$kernel" 1 "" "$cpuclock" 0 10 200 0
-  expect "$abi cpuclock, FPLL offset 37" "$kernel" 1 "" "$cpuclock" 0 37
-  expect "$abi cpuclock, UPLL offset -6" "$kernel" 1 "" "$cpuclock" 1 -6
-  expect "$abi cpuclock, 32 MHz" "$kernel" 1 "" "$cpuclock" 0 0 32
-  expect "$abi cpuclock, 321 MHz" "$kernel" 1 "" "$cpuclock" 0 0 321
-  expect "$abi cpuclock without /dev/mem" "$kernel" 2 "cpuclock$mem_error" --no-mem "$cpuclock" 0 10 200
-  expect "$abi clockinfo" "$kernel" 0 "$clockinfo_report" "$clockinfo"
-  expect "$abi clockinfo 254" "$kernel" 0 \
-    "${clockinfo_report}cpuclock for 254 MHz would set FPLL word 0x5F04 = 253132800 Hz (920 core clock 253132800 Hz)"$'\n' \
-    "$clockinfo" 254
-  expect "$abi clockinfo --help" "$kernel" 0 "$clockinfo_help" "$clockinfo" --help
-  expect "$abi clockinfo without /dev/mem" "$kernel" 2 "clockinfo$mem_error" --no-mem "$clockinfo"
-  expect "$abi set_cpu_clock example" "$kernel" 0 "920 at $zero Hz (M0 P0 S0)"$'\n' "$build/examples/set_cpu_clock"
+  same "$abi cpuclock 0 10 200" "$kernel" 0 --traffic cpuclock-0-10-200 "$cpuclock" 0 10 200
+  then_check "$abi cpuclock 0 10 200 sets 0x6400 and reports the power-on FPLL" \
+      'grep -q "set LCD-Timing = 0x6400" "$work/board-out" && grep -q "Sys.-Freq. = 199065600Hz M73 P1 S0" "$work/board-out"'
+  same "$abi cpuclock, display clock from the UPLL" "$kernel" 0 "$cpuclock" 1 -5
+  same "$abi cpuclock 0 10 254" "$kernel" 0 "$cpuclock" 0 10 254
+  same "$abi cpuclock with the APLL off" "$kernel" 0 --init "$files/apll-off" "$cpuclock" 0 10 200
+  then_check "$abi cpuclock with the APLL off: ACLK 0 Hz, its value register never read" \
+      'grep -q "^ACLK-Freq. = 0Hz" "$work/board-out" && ! grep -q "^read 0x0918 " "$work/log"'
+  for arguments in "" "0 10 200 0" "0 37" "1 -6" "0 0 32" "0 0 321"; do
+    # shellcheck disable=SC2086
+    same "$abi cpuclock $arguments: refused" "$kernel" 1 "$cpuclock" $arguments
+    then_check "$abi cpuclock $arguments: no register touched" '[ ! -s "$work/log" ]'
+  done
+  same "$abi cpuclock without /dev/mem" "$kernel" 2 --no-mem "$cpuclock" 0 10 200
+  same "$abi clockinfo" "$kernel" 0 "$clockinfo"
+  then_check "$abi clockinfo only reads" '[ -s "$work/log" ] && ! grep -qv "^read " "$work/log"'
+  same "$abi clockinfo 254" "$kernel" 0 "$clockinfo" 254
+  same "$abi clockinfo with the APLL off" "$kernel" 0 --init "$files/apll-off" "$clockinfo"
+  then_check "$abi clockinfo with the APLL off: ACLK off, its value register never read" \
+      'grep -q "^ACLK: *off" "$work/board-out" && ! grep -q "^read 0x0918 " "$work/log"'
+  same "$abi clockinfo --help" "$kernel" 0 "$clockinfo" --help
+  then_check "$abi clockinfo --help names version $version" 'grep -q "clockinfo is part of cpuctrl $version" "$work/board-out"'
+  same "$abi clockinfo without /dev/mem" "$kernel" 2 --no-mem "$clockinfo"
+  same "$abi set_cpu_clock example" "$kernel" 0 "$build/examples/set_cpu_clock"
   # A program of the SDK's C runtime table, where the build has it.
   if [ -f "$build/examples/formatted_io" ]; then
     expect "$abi printf and scanf of floating point and long long" "$kernel" 0 \
       "$(cat "$here/../install/sdk-programs/formatted_io.expected")"$'\n' "$build/examples/formatted_io"
   fi
-  # The UPLL never reports the new setting: the wait ends at its bound.
-  expect "$abi clock_snapshot example, the UPLL wait ends" "$kernel" 1 "940 interrupt mask was 0x0000
-changed:
-  FPLL setting word 0x0000
-  920 core $zero Hz (FPLL M0 P0 S0, divider 0)
-  940 core $zero Hz (divider 0), clock off
-  DCLK $zero Hz, UCLK $zero Hz, ACLK $zero Hz
-clock_snapshot: the UPLL did not settle after the restore
-" "$build/examples/clock_snapshot"
+  same "$abi clock_snapshot example: capture, change, restore, the UPLL settles" "$kernel" 0 \
+    --traffic clock_snapshot "$build/examples/clock_snapshot"
+  same "$abi clock_snapshot example: the UPLL never settles, the wait ends at its bound" "$kernel" 1 \
+    --init "$files/upll-pending" --upll-stuck --traffic clock_snapshot-upll-stuck "$build/examples/clock_snapshot"
+  # The bus: only a 16-bit access passes; the others end in SIGBUS.
+  for access in read8 write8 read16 write16 read32 write32; do
+    local want_status=135 want_output="" width=${access//[a-z]/} direction=${access%%[0-9]*}
+    [ "$width" != 16 ] || { want_status=0; want_output="done"$'\n'; }
+    expect "$abi bus probe: $access" "$kernel" "$want_status" "$want_output" --log "$work/log" \
+      "$files/bus_probe-$abi" "$access"
+    if [ "$width" = 16 ]; then
+      check "$abi bus probe: the $access passed" 'grep -qx "$direction 0x0900 0x0000 16" "$work/log"'
+    else
+      check "$abi bus probe: the $access is refused" '[ "$(cat "$work/log")" = "refused $direction 0x0900 $width" ]'
+    fi
+  done
 }
-
 # A program that ends by a signal, whichever: for a binary of the other ABI.
 expect_signal() {
   local what=$1 kernel=$2 got=0
@@ -143,6 +216,26 @@ if (passed=0 failed=0
   echo "FAILED: expect() lets a wrong status or output pass"
   failed=$((failed + 1))
 fi
+# ... and same(): another traffic, or another status, is a failure.
+if (passed=0 failed=0 work=$work/self-check
+    mkdir "$work"
+    same "other traffic" "$old_kernel" 0 --traffic clock_snapshot "$old_build/tool/cpuclock" 0 10 200 >/dev/null
+    same "a wrong status" "$old_kernel" 1 "$old_build/tool/cpuclock" 0 10 200 >/dev/null
+    [ "$failed" -ne 2 ]); then
+  echo "FAILED: same() lets other traffic or a wrong status pass"
+  failed=$((failed + 1))
+fi
+
+# The bus probe, for each ABI, on the builds' own C library.
+for abi in old eabi; do
+  build=${abi}_build
+  [ -d "${!build}/dietlibc" ] || continue
+  mabi=$([ "$abi" = old ] && echo apcs-gnu || echo aapcs-linux)
+  arm-linux-gnueabi-gcc -mabi="$mabi" -march=armv4t -marm -mfloat-abi=soft -Os -fno-stack-protector -nostdinc \
+    -isystem "${!build}/dietlibc/include" -static -nostdlib "${!build}/dietlibc/bin-arm/start.o" "$here/bus_probe.c" \
+    -Wl,--start-group "${!build}/dietlibc/bin-arm/dietlibc.a" "${!build}/libgcc/libgcc.a" -Wl,--end-group \
+    -o "$files/bus_probe-$abi"
+done
 
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static -o "$work/probe" "$here/probe.S"
 probe_found="set_tls: ENOSYS
@@ -182,8 +275,13 @@ for abi in old eabi; do
 done
 wait
 for abi in old eabi; do
-  [ -f "$work/$abi/counts" ] || continue
+  [ -d "$work/$abi" ] || continue
   cat "$work/$abi/lines"
+  if [ ! -f "$work/$abi/counts" ]; then
+    echo "FAILED: the $abi cases stopped before their end"
+    failed=$((failed + 1))
+    continue
+  fi
   read -r p f <"$work/$abi/counts"
   passed=$((passed + p))
   failed=$((failed + f))

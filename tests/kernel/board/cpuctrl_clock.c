@@ -90,13 +90,12 @@ static void log_line(CpuctrlClockState *s)
     fflush(s->log);
 }
 
-static void log_access(CpuctrlClockState *s, bool refused, bool is_write, hwaddr offset, uint16_t value,
-                       unsigned bits)
+static void log_access(CpuctrlClockState *s, bool refused, bool is_write, hwaddr offset, uint16_t value, unsigned bits)
 {
     Access *a = &s->last;
 
-    if (a->count > 0 && a->refused == refused && a->is_write == is_write && a->offset == offset &&
-        a->value == value && a->bits == bits) {
+    if (a->count > 0 && a->refused == refused && a->is_write == is_write && a->offset == offset && a->value == value &&
+        a->bits == bits) {
         a->count++;
         return;
     }
