@@ -11,10 +11,10 @@
 # ARMv4T core against a fresh simulated chip. Exits 1 when a target is
 # missed. Then, with no target, the sizes of two C++ programs built with
 # each ABI's installed SDK (stripped: one that prints through <cstdio>, one
-# that uses std::vector and std::string), and the real-kernel test's costs: the time to
-# build its old-ABI kernel from a filled download cache (into a scratch
-# folder, the built-kernel cache left alone) and the time of one boot that
-# runs 'cpuclock 0 10 200' as init.
+# that uses std::vector and std::string), and the real-kernel test's costs:
+# the time to build its old-ABI kernel and the board's emulator from a
+# filled download cache (into a scratch folder, the built cache left
+# alone), and the time of one boot that runs 'cpuclock 0 10 200' as init.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -83,13 +83,21 @@ seconds() { date +%s.%N; }
 start=$(seconds)
 kernel=$(tests/kernel/build.sh oabi "$downloads" "$root/kernels" 2>/dev/null | tail -1)
 built=$(echo "$(seconds) - $start" | bc)
+tests/kernel/qemu.sh "$downloads" >/dev/null 2>&1 # fills the download cache
+start=$(seconds)
+tests/kernel/qemu.sh "$downloads" "$root/kernels" >/dev/null 2>&1
+emulator_built=$(echo "$(seconds) - $start" | bc)
+CPUCTRL_BOARD_QEMU=$(tests/kernel/qemu.sh "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
+export CPUCTRL_BOARD_QEMU
+build/default/sim/simchip save "$root/dev/mem" "$root/power-on"
 boots=5
 start=$(seconds)
 for _ in $(seq $boots); do
-  tests/kernel/boot.sh "$kernel" build/device/tool/cpuclock 0 10 200 >/dev/null
+  tests/kernel/boot.sh --init "$root/power-on" "$kernel" build/device/tool/cpuclock 0 10 200 >/dev/null
 done
 boot=$(echo "scale=2; ($(seconds) - $start) / $boots" | bc)
 echo "real-kernel test:"
 printf '  %-12s %6.1f s  (old-ABI kernel, %s cores, from the download cache)\n' build "$built" "$(nproc)"
+printf '  %-12s %6.1f s  (the board'"'"'s emulator, %s cores, from the download cache)\n' emulator "$emulator_built" "$(nproc)"
 printf '  %-12s %6.2f s  (cpuclock 0 10 200 as init, mean of %s)\n' boot "$boot" "$boots"
 exit $status

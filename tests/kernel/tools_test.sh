@@ -6,8 +6,11 @@
 #   the patch; a cached kernel whose files fail its
 #   SHA256SUMS is not used; an option that the kernel's configuration
 #   lacks fails the build and is named;
-# - boot.sh: a program that never ends is stopped after BOOT_SECONDS, and
-#   the boot ends with status 124.
+# - qemu.sh: the board emulator's cache key changes with the board's patch,
+#   the clock block's source and the library's register map;
+# - boot.sh: without the board's emulator it refuses to boot; a program
+#   that never ends is stopped after BOOT_SECONDS, and the boot ends with
+#   status 124.
 # build.sh runs from a copy of its folder, into kernel folders of its own;
 # only the download cache (the kernel source, already there) is shared.
 set -euo pipefail
@@ -18,9 +21,10 @@ trap 'rm -rf "$work"' EXIT
 . "$source/tests/install/check.sh"
 
 tree=$work/tree
-mkdir -p "$tree/tests" "$tree/cmake" "$work/kernels" "$work/bin"
+mkdir -p "$tree/tests" "$tree/cmake" "$tree/lib" "$work/kernels" "$work/bin"
 cp -r "$source/tests/kernel" "$tree/tests/"
 cp "$source/cmake/apt-fetch.sh" "$tree/cmake/"
+cp "$source/lib/regs.hpp" "$tree/lib/"
 build=$tree/tests/kernel/build.sh
 key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
@@ -58,10 +62,27 @@ check "an option that the kernel lacks fails the build, named" \
   '! "$build" oabi "$downloads" "$work/kernels" >/dev/null 2>"$work/said" &&
    grep -q "lacks: CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" "$work/said"'
 
+# The emulator is built again when what it is built from changes.
+qemu_key() { "$tree/tests/kernel/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
+before=$(qemu_key)
+for changed in tests/kernel/board/board.patch tests/kernel/board/cpuctrl_clock.c lib/regs.hpp; do
+  cp "$tree/$changed" "$work/kept"
+  echo "// changed" >> "$tree/$changed"
+  check "the emulator's key changes with $changed" '[ -n "$before" ] && [ "$(qemu_key)" != "$before" ]'
+  cp "$work/kept" "$tree/$changed"
+done
+check "... and is the same again without the change" '[ "$(qemu_key)" = "$before" ]'
+
 # A program that never ends, as init: "b ." at its entry.
 printf '.globl _start\n_start: b _start\n' > "$work/forever.S"
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever"
 kernel=$("$source/tests/kernel/build.sh" oabi "$downloads" 2>/dev/null | tail -1)
+ended=0
+CPUCTRL_BOARD_QEMU="" "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>"$work/said" || ended=$?
+check "without the board's emulator, boot.sh refuses to boot" \
+  '[ "$ended" -eq 2 ] && grep -q "names no emulator" "$work/said"'
+CPUCTRL_BOARD_QEMU=$("$source/tests/kernel/qemu.sh" "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
+export CPUCTRL_BOARD_QEMU
 start=$(date +%s)
 ended=0
 BOOT_SECONDS=5 "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
