@@ -23,7 +23,8 @@ int main()
                               {"ACLK", get_freq_ACLK()},
                               {"DCLK", get_freq_DCLK()}};
     std::stable_sort(clocks.begin(), clocks.end(), [](const Clock &a, const Clock &b) { return a.hz > b.hz; });
-    for (const Clock &clock : clocks)
+    for (const Clock &clock : clocks) {
         std::printf("%-4s %9u Hz\n", clock.name.c_str(), clock.hz);
+    }
     return 0;
 }

@@ -33,8 +33,8 @@ int main()
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
     std::printf("vector: %u unique, %u..%u, sum %llu, sorted %d, has 1000 %d\n", static_cast<unsigned>(v.size()),
-                v.front(), v.back(), std::accumulate(v.begin(), v.end(), 0ULL),
-                std::is_sorted(v.begin(), v.end()), std::binary_search(v.begin(), v.end(), 1000u));
+                v.front(), v.back(), std::accumulate(v.begin(), v.end(), 0ULL), std::is_sorted(v.begin(), v.end()),
+                std::binary_search(v.begin(), v.end(), 1000u));
     std::printf("optional: %u, %s\n", first_above(v, 500000).value_or(0),
                 first_above(v, v.back()).has_value() ? "past the end found" : "none past the end");
 
@@ -43,8 +43,7 @@ int main()
         s += std::to_string(i % 10);
     std::string reversed(s.rbegin(), s.rend());
     std::printf("string: %u chars, \"%s\" at %u, reversed starts \"%s\"\n", static_cast<unsigned>(s.size()),
-                s.substr(1234, 5).c_str(), static_cast<unsigned>(s.find("78901", 100)),
-                reversed.substr(0, 5).c_str());
+                s.substr(1234, 5).c_str(), static_cast<unsigned>(s.find("78901", 100)), reversed.substr(0, 5).c_str());
     std::printf("conversions: %s %s %s %d %g %ld\n", std::to_string(3.25).c_str(), std::to_string(-42).c_str(),
                 std::to_string(1ULL << 40).c_str(), std::stoi("  -123"), std::stod("2.5e3"),
                 std::strtol("0x7f", nullptr, 16));

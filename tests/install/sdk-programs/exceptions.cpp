@@ -100,7 +100,7 @@ int main()
     auto wall = std::chrono::system_clock::now();
     auto start = std::chrono::steady_clock::now();
     auto end = std::chrono::steady_clock::now();
-    std::printf("clocks: after 2020 %d, steady %d\n",
-                wall.time_since_epoch() > std::chrono::hours(24 * 365 * 50), end >= start);
+    std::printf("clocks: after 2020 %d, steady %d\n", wall.time_since_epoch() > std::chrono::hours(24 * 365 * 50),
+                end >= start);
     return 0;
 }
