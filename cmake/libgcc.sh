@@ -33,21 +33,19 @@
 # EABI version 5 only, which the linker refuses to mix with old-ABI objects.
 #
 # The source is GCC's own, from Debian's gcc-12-source package, downloaded
-# into DOWNLOADS (nothing is installed); the GCC tarball inside it is pinned
-# by its SHA-256, whatever the package's Debian revision. libgcc2.c is
-# compiled as GCC's build does (-DIN_LIBGCC2 -fbuilding-libgcc, so that the
-# compiler itself describes the target's modes); the configuration headers
-# that a whole GCC build would generate are the few lines below.
+# into DOWNLOADS (see gcc.sh). libgcc2.c is compiled as GCC's build does
+# (-DIN_LIBGCC2 -fbuilding-libgcc, so that the compiler itself describes the
+# target's modes); the configuration headers that a whole GCC build would
+# generate are the few lines below.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
+. "$here/gcc.sh"
 
 dest=$1
 abi=$2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
-gcc_tarball=gcc-12.2.0-dfsg.tar.xz
-gcc_sha256=50c63ff82919323c25fbbb4a9eae259edc974118a0fb30c905190cb782ec11c2
 asm_routines=(_udivsi3 _divsi3 _umodsi3 _modsi3 _dvmd_lnx _lshrdi3 _ashrdi3 _ashldi3 _clzsi2 _clzdi2 _ctzsi2
               _arm_negdf2 _arm_addsubdf3 _arm_muldivdf3 _arm_cmpdf2 _arm_unorddf2 _arm_fixdfsi _arm_fixunsdfsi
               _arm_truncdfsf2 _arm_negsf2 _arm_addsubsf3 _arm_muldivsf3 _arm_cmpsf2 _arm_unordsf2 _arm_fixsfsi
@@ -73,14 +71,8 @@ if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/.built-
   exit 0
 fi
 
-get_gcc_tarball() {
-  apt_private_get download gcc-12-source
-  dpkg-deb --fsys-tarfile gcc-12-source_*.deb |
-    tar -xf - --strip-components=4 "./usr/src/gcc-12/$gcc_tarball"
-  rm -f gcc-12-source_*.deb
-}
 apt_private "$dest/apt"
-fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian's gcc-12-source package"
+fetch_gcc "$downloads"
 
 rm -rf "$out"
 mkdir -p "$out/src/config" "$out/obj"

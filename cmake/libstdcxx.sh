@@ -30,13 +30,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
+. "$here/gcc.sh"
 
 dest=$(cd "$1" && pwd)
 abi=$2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
-gcc_tarball=gcc-12.2.0-dfsg.tar.xz
-gcc_sha256=50c63ff82919323c25fbbb4a9eae259edc974118a0fb30c905190cb782ec11c2
 flags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fno-gnu-unique"
 out=$dest/libstdcxx
 cache=$downloads/libstdcxx
@@ -71,13 +70,7 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$dest" "$work/dest"
 
 apt_private "$work/apt"
-get_gcc_tarball() {
-  apt_private_get download gcc-12-source
-  dpkg-deb --fsys-tarfile gcc-12-source_*.deb |
-    tar -xf - --strip-components=4 "./usr/src/gcc-12/$gcc_tarball"
-  rm -f gcc-12-source_*.deb
-}
-fetch_verified "$downloads" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian's gcc-12-source package"
+fetch_gcc "$downloads"
 
 # libstdc++-v3 with what its configure and build read from the rest of
 # GCC's tree: the thread headers and the unwinder's interface, the

@@ -87,7 +87,7 @@ in_order_owned_by_0() {
 }
 names_pinned_sources() {
   local script
-  for script in dietlibc.sh musl.sh libgcc.sh; do
+  for script in dietlibc.sh musl.sh gcc.sh; do
     grep -q "SHA-256 $(sed -nE 's/^[a-z_]*sha256=//p' "$source/cmake/$script")$" "$1" || return 1
   done
 }
