@@ -15,8 +15,11 @@
 # lib/__fmt_fp.c), taken out of musl's src/stdio/vfprintf.c here.
 # What needs threads, which the handheld's kernel cannot give a static
 # program (C11's <threads.h>, and __aeabi_read_tp, which reads the thread
-# register through the kernel's helper page), is left out of the library
-# and its headers; so are its do-nothing stand-ins for the unwinder's
+# register through the kernel's helper page, and __arm_set_tls, a call the
+# handheld's kernel lacks), is left out of the library and its headers; so
+# are the stack protector's guard and handlers, which nothing sets up (a
+# program built with -fstack-protector fails to link, rather than run with a
+# guard of zero); so are its do-nothing stand-ins for the unwinder's
 # personality routines (__aeabi_unwind_cpp_pr0..2), which would otherwise
 # take the place of the real ones in libgcc_eh.a (see libgcc.sh) and leave
 # every C++ exception uncaught.
@@ -73,7 +76,8 @@ diet_make EXTRACFLAGS="$cflags" bin-arm/dietlibc.a bin-arm/start.o
 diet_make EXTRACFLAGS="$cflags -DDIET_SMALL_PRINTF" OBJDIR=bin-arm-small bin-arm-small/__v_printf.o
 
 left_out=$("${cross}ar" t "$src/bin-arm/dietlibc.a" |
-           grep -E '^(thrd_|mtx_|cnd_|tss_|call_once|__aeabi_read_tp|__aeabi_unwind_cpp)') || true
+           grep -E '^(thrd_|mtx_|cnd_|tss_|call_once|__aeabi_read_tp|__aeabi_unwind_cpp|arm_set_tls\.o|__guard\.o|stack_smash_handler)') ||
+           true
 for m in thrd_ __aeabi_unwind_cpp; do
   grep -q "^$m" <<<"$left_out" || { echo "dietlibc.sh: no $m members in dietlibc.a" >&2; exit 1; }
 done

@@ -184,6 +184,6 @@ SOURCE_DATE_EPOCH=1000000000 cmake --build "$first/build/device" --target packag
 check "with SOURCE_DATE_EPOCH, every entry has its time" \
   '[ "$(TZ=UTC tar --full-time -tvJf "$first/build/device/packages/cpuctrl-$version-handheld-oldabi.tar.xz" |
         awk "{print \$4}" | sort -u)" = 2001-09-09 ]'
-"$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oldabi" "$work/run-eabi" "$version" | tail -1
+"$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oldabi" "$work/run-eabi" "$version" "$simchip" | tail -1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 exit $status

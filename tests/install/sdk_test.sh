@@ -176,12 +176,14 @@ check "<chrono> asks for no clock_gettime" \
   '! arm-linux-gnueabi-nm "$spaced/pkg-config/exceptions" | grep -q clock_gettime'
 
 # What the handheld cannot give a program fails to build: threads, their
-# locks, and atomic read-modify-write (the ARMv4T core has no exclusive
-# loads and stores, and the kernel no helper for them).
+# locks, atomic read-modify-write (the ARMv4T core has no exclusive loads
+# and stores, and the kernel no helper for them), and the stack protector,
+# whose guard nothing would set up.
+# fails_to_build NAME SOURCE MESSAGE [FLAG...]
 fails_to_build() {
   printf '%s\n' "$2" > "$work/$1.cpp"
   # shellcheck disable=SC2046
-  ! arm-linux-gnueabi-g++ -std=c++17 "$work/$1.cpp" $(pc --cflags --libs) -o "$work/$1" 2>"$work/$1.log" &&
+  ! arm-linux-gnueabi-g++ -std=c++17 "$work/$1.cpp" $(pc --cflags --libs) "${@:4}" -o "$work/$1" 2>"$work/$1.log" &&
     grep -q "$3" "$work/$1.log"
 }
 check "std::thread fails to build" \
@@ -195,6 +197,9 @@ check "std::atomic's fetch_add fails to link" \
   'fails_to_build atomic "#include <atomic>
 std::atomic<int> n;
 int main() { return n.fetch_add(1); }" "undefined reference to .__\(atomic_fetch\|sync_fetch_and\)_add_4"'
+check "-fstack-protector fails to link" \
+  'fails_to_build guard "int main(int argc, char **) { volatile char b[64]; b[0] = char(argc); return b[0]; }" \
+     "undefined reference to .__stack_chk_guard" -fstack-protector-all'
 
 if [ "$abi" = eabi ]; then
   # Debian's armel glibc is ARMv5TE: qemu's default core runs it.

@@ -7,9 +7,10 @@
 # (a build folder that does not exist is skipped; each holds
 # tool/cpuclock, tool/clockinfo, examples/set_cpu_clock and
 # examples/clock_snapshot, and may hold examples/formatted_io, a program of
-# the SDK's C runtime table; VERSION is the one clockinfo --help states;
-# SIMCHIP makes the simulated chip's images). The old-ABI binaries run on
-# the old-ABI kernel, the EABI ones on the EABI kernel.
+# the SDK's C runtime table, and dietlibc/ and libgcc/, for the bus probe;
+# VERSION is the one clockinfo --help states; SIMCHIP makes the simulated
+# chip's images). The old-ABI binaries run on the old-ABI kernel, the EABI
+# ones on the EABI kernel.
 #
 # Each case runs twice from the same registers: on the board, and on the
 # simulated chip under qemu-arm -cpu ti925t. Both must end with the same
@@ -178,7 +179,9 @@ cases() {
     --traffic clock_snapshot "$build/examples/clock_snapshot"
   same "$abi clock_snapshot example: the UPLL never settles, the wait ends at its bound" "$kernel" 1 \
     --init "$files/upll-pending" --upll-stuck --traffic clock_snapshot-upll-stuck "$build/examples/clock_snapshot"
-  # The bus: only a 16-bit access passes; the others end in SIGBUS.
+  # The bus: only a 16-bit access passes; the others end in SIGBUS. (The
+  # probe is built where the build's own C library is at hand.)
+  [ -x "$files/bus_probe-$abi" ] || return 0
   for access in read8 write8 read16 write16 read32 write32; do
     local want_status=135 want_output="" width=${access//[a-z]/} direction=${access%%[0-9]*}
     [ "$width" != 16 ] || { want_status=0; want_output="done"$'\n'; }
