@@ -9,7 +9,7 @@
 # and in src/ the part of GCC's tree that they are built from, with its
 # licence texts.
 #
-# It is GCC's libstdc++-v3, from the GCC tarball that libgcc.sh fetches,
+# It is GCC's libstdc++-v3, from the GCC tarball of gcc.sh (as libgcc.sh),
 # configured and built on its own, not as part of a whole GCC:
 #   - single-threaded: the handheld's kernel gives a static program no
 #     thread register and no user-helper page, so there are no threads, no
