@@ -67,10 +67,10 @@ poke "$files/upll-pending" 0x0902 0x0002 # PLL_STATUS_REG: a UPLL change pending
 # on the simulated chip (from the same registers; --upll-stuck there is the
 # pending bit that WINDOW holds, which a file never clears). Both must end
 # with STATUS, print the same bytes (the simulated chip's stdout, then its
-# stderr) (the console shows each "\n" as
-# "\r\n") and leave the same registers. The board's log goes to
-# $work/log; with --traffic it must be traffic/NAME exactly. $same_ok
-# says whether all of that held, for the checks that follow a case.
+# stderr; the console shows each "\n" as "\r\n") and leave the same
+# registers. The board's log goes to $work/log; with --traffic it must be
+# traffic/NAME exactly. $same_ok says whether all of that held, for the
+# checks that follow a case.
 same() {
   local what=$1 kernel=$2 status=$3 window=$files/power-on mem=1 traffic="" boot=() got=0 sim=0
   shift 3
