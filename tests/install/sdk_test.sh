@@ -6,13 +6,15 @@
 # alone and with Debian's cross compiler, builds a C program through
 # pkg-config and a C++ program through find_package with the installed
 # toolchain file; both must pass the ARMv4T and kernel-ABI checks and run on
-# the simulated chip under an emulated ARMv4T core; so do the programs of
-# sdk-programs/, which exercise the C runtime. For EABI, also links the
-# library into a program on Debian's armel glibc, which runs on an ARM926
-# and which the device checks refuse. Then the install's safety: without --prefix it
-# stays out of the host's default prefix, and it refuses a prefix that
-# holds another build (the host's, the other ABI's: each OTHER_BUILD), as
-# each other build refuses this one's.
+# the simulated chip under an emulated ARMv4T core; so do the
+# documentation's C++ example and the programs of sdk-programs/, which
+# exercise the C runtime and the C++ library; and what the handheld cannot
+# give (threads, atomics, the stack protector) fails to build. For EABI,
+# also links the library into a program on Debian's armel glibc, which runs
+# on an ARM926 and which the device checks refuse. Then the install's
+# safety: without --prefix it stays out of the host's default prefix, and
+# it refuses a prefix that holds another build (the host's, the other
+# ABI's: each OTHER_BUILD), as each other build refuses this one's.
 set -euo pipefail
 build=$1
 abi=$2
