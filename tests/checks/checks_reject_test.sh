@@ -122,6 +122,10 @@ rejects "a README example one character off" "README.md: an example that is no f
 sed -i 's|set_FCLK(200);  /\* CPU clock|set_FCLK(201);  /* CPU clock|' "$work/man/cpuctrl.3"
 rejects "a manual example one character off" "cpuctrl.3: an example that is no file of" \
   "$docs" "$source/README.md" "$work/man/cpuctrl.3" "$work/examples"
+cp "$source/README.md" "$work/README.md"
+sed -i 's|return a.hz > b.hz;|return a.hz < b.hz;|' "$work/README.md"
+rejects "a README C++ example one character off" "README.md: an example that is no file of" \
+  "$docs" "$work/README.md" "$source/man/cpuctrl.3" "$work/examples"
 
 echo "checks_reject: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
