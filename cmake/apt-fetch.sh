@@ -20,6 +20,18 @@
 #       file that fails its recorded SHA-256 is removed; one that cannot be
 #       checked is left, with a word on what to do.
 #
+# and that keep what is built from it (kernels, the board's emulator, the
+# C++ library) in a cache folder, one finished build per key:
+#   kept_or_locked OUT
+#       takes OUT.lock for the rest of the script, so that a second build
+#       of OUT waits for the first; true when OUT holds a finished build
+#       whose files all pass its SHA256SUMS.
+#   keep STAGED OUT
+#       STAGED's files, summed into STAGED/SHA256SUMS, become OUT: copied
+#       into a scratch folder beside it (.build.PID.*, swept by
+#       sweep_scratch when the process has gone) and renamed, so that OUT
+#       is never half there.
+#
 # The machine's sources are read from APT_ETC (default /etc/apt).
 
 apt_private() {
@@ -76,6 +88,22 @@ sweep_scratch() {
     fi
     rm -rf "$s"
   done
+}
+
+kept_or_locked() {
+  exec 9>"$1.lock"
+  flock 9
+  [ -f "$1/SHA256SUMS" ] && (cd "$1" && sha256sum --check --quiet --status SHA256SUMS)
+}
+
+keep() {
+  local staged=$1 out=$2 copy
+  (cd "$staged" && find . -type f ! -name SHA256SUMS -print0 | sort -z | xargs -0 sha256sum > SHA256SUMS)
+  copy=$(mktemp -d "$(dirname "$out")/.build.$$.XXXXXX")
+  chmod 755 "$copy"
+  cp -a "$staged/." "$copy"
+  rm -rf "$out"
+  mv "$copy" "$out"
 }
 
 fetch_verified() {

@@ -55,16 +55,14 @@ if [ -f "$out/SHA256SUMS" ] && cmp -s "$out/SHA256SUMS" "$kept/SHA256SUMS" 2>/de
   exit 0
 fi
 # One build per key at a time: a second waits, then finds it built.
-exec 9>"$kept.lock"
-flock 9
-if [ -f "$kept/SHA256SUMS" ] && (cd "$kept" && sha256sum --check --quiet --status SHA256SUMS); then
+if kept_or_locked "$kept"; then
   install_kept
   exit 0
 fi
 sweep_scratch "$cache" build
 # The build runs in a scratch folder of the system's (configure takes no
 # path with spaces, which the build tree's and the cache's may hold), and
-# reaches DEST through a link there; the result is copied into the cache.
+# reaches DEST through a link there; keep copies the result into the cache.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ln -s "$dest" "$work/dest"
@@ -125,16 +123,7 @@ log=$work/log
 make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 # What configure found, as the installed headers say it, decides what the
 # library asks of the kernel.
-config=$build/include/${cross%-}/bits/c++config.h
-for forbidden in _GLIBCXX_HAS_GTHREADS _GLIBCXX_HAVE_TLS _GLIBCXX_USE_CLOCK_REALTIME _GLIBCXX_USE_CLOCK_MONOTONIC \
-                 _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL; do
-  if grep -q "^#define $forbidden " "$config"; then
-    echo "libstdcxx.sh: configure chose $forbidden, which the handheld cannot have" >&2
-    exit 1
-  fi
-done
-grep -q '^#define _GLIBCXX_USE_GETTIMEOFDAY 1' "$config" ||
-  { echo "libstdcxx.sh: configure found no gettimeofday for <chrono>" >&2; exit 1; }
+"$here/../tests/checks/cxx_config_check.sh" "$build/include/${cross%-}/bits/c++config.h" >&2
 make -C "$build" install DESTDIR="$staged" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 
 # libtool copies the configure-time libraries into the archives as members
@@ -149,9 +138,5 @@ for a in "$staged"/lib/libstdc++.a "$staged"/lib/libsupc++.a; do
 done
 rm -rf "$staged"/lib/*.la "$staged"/lib/*-gdb.py "$staged"/lib/libstdc++fs.a "$staged"/share
 echo "$gcc_tarball $gcc_sha256" > "$staged/.source"
-(cd "$staged" && find . -type f ! -name SHA256SUMS -print0 | sort -z | xargs -0 sha256sum > SHA256SUMS)
-copied=$(mktemp -d "$cache/.build.$$.XXXXXX")
-cp -a "$staged/." "$copied"
-rm -rf "$kept"
-mv "$copied" "$kept"
+keep "$staged" "$kept"
 install_kept

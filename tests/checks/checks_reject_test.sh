@@ -85,6 +85,7 @@ done
 
 armv4t=$checks/armv4t_check.sh
 accepts "ARMv4T code" "$armv4t" "$(build plain eabi)"
+accepts "the compiler's trap" "$armv4t" "$(build trap eabi)"
 rejects "clz" "clz" "$armv4t" "$(build clz eabi)"
 rejects "ldrd" "ldrd" "$armv4t" "$(build ldrd eabi)"
 rejects "the thread register" "cr13, cr0, {3}" "$armv4t" "$(build tls_register eabi)"
@@ -111,6 +112,18 @@ imports=$checks/imports_check.sh
 arm-linux-gnueabi-ar rcs "$work/printf.a" "$(build calls_printf eabi)"
 rejects "a call outside the allowed list" "printf" \
   "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$checks/device-library-imports.txt"
+
+# What libstdc++'s configure chose: a thread model, clock_gettime, or no
+# gettimeofday.
+cxx_config=$checks/cxx_config_check.sh
+accepts "the C++ library's configuration" "$cxx_config" "$fixtures/cxx_config.h"
+sed 's|^/\* #undef _GLIBCXX_HAS_GTHREADS \*/|#define _GLIBCXX_HAS_GTHREADS 1|' "$fixtures/cxx_config.h" > "$work/threads.h"
+rejects "a C++ library with threads" "configure chose _GLIBCXX_HAS_GTHREADS" "$cxx_config" "$work/threads.h"
+sed 's|^/\* #undef _GLIBCXX_USE_CLOCK_REALTIME \*/|#define _GLIBCXX_USE_CLOCK_REALTIME 1|' "$fixtures/cxx_config.h" \
+  > "$work/clock.h"
+rejects "a C++ library on clock_gettime" "configure chose _GLIBCXX_USE_CLOCK_REALTIME" "$cxx_config" "$work/clock.h"
+grep -v GETTIMEOFDAY "$fixtures/cxx_config.h" > "$work/no-gettimeofday.h"
+rejects "a C++ library without gettimeofday" "found no gettimeofday" "$cxx_config" "$work/no-gettimeofday.h"
 
 # The documentation, one character away from its example files.
 docs=$checks/doc_examples_check.sh

@@ -56,15 +56,15 @@ run() {
 }
 emulator=(qemu-arm -cpu ti925t)
 
+# pc ARGUMENTS...: the SDK's pkg-config flags.
+pc() { PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config "$@" cpuctrl; }
 # shellcheck disable=SC2046
-arm-linux-gnueabi-gcc "$work/game.c" $(PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) \
-  -o "$work/game" 2>"$work/cc.log" || cat "$work/cc.log"
+arm-linux-gnueabi-gcc "$work/game.c" $(pc --cflags --libs) -o "$work/game" 2>"$work/cc.log" || cat "$work/cc.log"
 cmake -S "$work/game-cxx" -B "$work/game-cxx/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$sdk" >"$work/cmake.log" 2>&1 &&
   cmake --build "$work/game-cxx/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
 # shellcheck disable=SC2046
-arm-linux-gnueabi-g++ -std=c++17 "$work/report.cpp" \
-  $(PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) -o "$work/report"
+arm-linux-gnueabi-g++ -std=c++17 "$work/report.cpp" $(pc --cflags --libs) -o "$work/report"
 for program in "$work/game" "$work/game-cxx/build/game" "$work/report"; do
   check "$(basename "$program") is built" '[ -x "$program" ]' || continue
   "$checks/armv4t_check.sh" "$program" || status=1
@@ -93,7 +93,6 @@ REPORT
 # ABI and float (the object passes both checks), and only the SDK's
 # headers: what the SDK lacks, such as <threads.h>, is not found in the
 # cross compiler's glibc headers behind them.
-pc() { PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config "$@" cpuctrl; }
 # shellcheck disable=SC2046
 arm-linux-gnueabi-gcc $(pc --cflags) -c "$work/game.c" -o "$work/game.o"
 check "pkg-config's Cflags alone make an object for the core and the ABI" \

@@ -54,9 +54,7 @@ if [ -n "$key_only" ]; then
   exit 0
 fi
 # One build of a kernel at a time: a second waits, then finds it built.
-exec 9>"$out.lock"
-flock 9
-if [ -f "$out/SHA256SUMS" ] && (cd "$out" && sha256sum --check --quiet --status SHA256SUMS); then
+if kept_or_locked "$out"; then
   echo "$out"
   exit 0
 fi
@@ -89,7 +87,5 @@ staged=$work/out
 mkdir "$staged"
 cp "$work/build/arch/arm/boot/zImage" "$work/build/arch/arm/boot/dts/versatile-pb.dtb" \
    "$work/build/usr/gen_init_cpio" "$staged/"
-(cd "$staged" && sha256sum zImage versatile-pb.dtb gen_init_cpio > SHA256SUMS)
-rm -rf "$out"
-mv "$staged" "$out"
+keep "$staged" "$out"
 echo "$out"

@@ -71,13 +71,12 @@ if [ -n "$key_only" ]; then
   exit 0
 fi
 # One build at a time: a second waits, then finds it built.
-exec 9>"$out.lock"
-flock 9
-if [ -f "$out/SHA256SUMS" ] && (cd "$out" && sha256sum --check --quiet --status SHA256SUMS); then
+if kept_or_locked "$out"; then
   echo "$out"
   exit 0
 fi
 
+sweep_scratch "$cache" build
 src=$work/src
 mkdir "$src"
 tar -xJf "$downloads/$tarball" -C "$src" --strip-components=1
@@ -93,10 +92,7 @@ log=$work/log
 (cd "$src/build" && ../configure "${configure_options[@]}" && ninja qemu-system-arm) >"$log" 2>&1 ||
   { tail -40 "$log" >&2; exit 1; }
 
-staged=$(mktemp -d "$cache/.build.$$.XXXXXX")
-chmod 755 "$staged"
-strip -o "$staged/qemu-system-arm" "$src/build/qemu-system-arm"
-(cd "$staged" && sha256sum qemu-system-arm > SHA256SUMS)
-rm -rf "$out"
-mv "$staged" "$out"
+mkdir "$work/out"
+strip -o "$work/out/qemu-system-arm" "$src/build/qemu-system-arm"
+keep "$work/out" "$out"
 echo "$out"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Checks what libstdc++'s configure chose for the handheld, as the built
+# library's bits/c++config.h states it:
+#   cxx_config_check.sh C++CONFIG.H
+# No threads (_GLIBCXX_HAS_GTHREADS), no thread-local storage, no
+# clock_gettime (the handheld's kernel lacks it, whether through the C
+# library or as a system call), and <chrono>'s clocks on gettimeofday.
+set -euo pipefail
+config=$1
+status=0
+for forbidden in _GLIBCXX_HAS_GTHREADS _GLIBCXX_HAVE_TLS _GLIBCXX_USE_CLOCK_REALTIME _GLIBCXX_USE_CLOCK_MONOTONIC \
+                 _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL; do
+  if grep -q "^#define $forbidden " "$config"; then
+    echo "$config: configure chose $forbidden, which the handheld cannot have"
+    status=1
+  fi
+done
+if ! grep -q '^#define _GLIBCXX_USE_GETTIMEOFDAY 1' "$config"; then
+  echo "$config: configure found no gettimeofday for <chrono>"
+  status=1
+fi
+exit $status
