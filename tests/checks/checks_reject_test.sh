@@ -75,6 +75,8 @@ for abi in old eabi; do
   rejects "a helper address as a literal ($abi)" "uses the kernel's user-helper page" \
     "$kernel_abi" "$abi" "$(build helper_literal $abi)"
   rejects "__aeabi_read_tp ($abi)" "__aeabi_read_tp" "$kernel_abi" "$abi" "$(build read_tp $abi)"
+  rejects "a library that defines __aeabi_read_tp ($abi)" "__aeabi_read_tp" \
+    "$kernel_abi" "$abi" "$(build defines_read_tp $abi)"
   rejects "__arm_set_tls ($abi)" "__arm_set_tls" "$kernel_abi" "$abi" "$(build set_tls $abi)"
   rejects "a stack guard ($abi)" "__stack_chk_guard" \
     "$kernel_abi" "$abi" "$(build stack_guard $abi -fstack-protector-all)"
@@ -93,6 +95,13 @@ rejects "v5TE build attributes" "build attributes name v5TE" "$armv4t" "$(build 
 rejects "a v6 media instruction" "uadd8" "$armv4t" "$(build uadd8 eabi)"
 rejects "bxj" "bxj" "$armv4t" "$(build bxj eabi)"
 rejects "FP build attributes" "Tag_FP_arch: VFPv2" "$armv4t" "$(build fp_attributes eabi)"
+rejects "Thumb-2 build attributes" "Tag_THUMB_ISA_use: Thumb-2" "$armv4t" "$(build thumb2_attributes eabi)"
+# Defined encodings whose result ARMv4T leaves unpredictable.
+accepts "writeback and multiplies as ARMv4T defines them" "$armv4t" "$(build writeback_defined eabi)"
+for fixture in "load_writeback_base ldr	r0, [r0], #4" "ldm_writeback_base ldm	r0!, {r0, r1}" \
+               "mul_same_register mul	r0, r0, r1"; do
+  rejects "${fixture#* }" "${fixture#* }   (UNPREDICTABLE on ARMv4T)" "$armv4t" "$(build "${fixture%% *}" eabi 2>/dev/null)"
+done
 for abi in old eabi; do
   rejects "VFP code ($abi)" "vmla.f64" "$armv4t" "$(build vfp $abi -mfpu=vfp -mfloat-abi=softfp)"
 done
