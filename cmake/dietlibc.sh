@@ -37,8 +37,10 @@ orig_sha256=6d0d43846f58e53821407707b9c096e7ac4b0c582ce9e4c0126d1d3f959ffc25
 src=$dest/dietlibc
 cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fcommon"
 
-# A build made from the same tarballs, patch, scripts and flags is kept.
-stamp="$orig_sha256 $musl_sha256 $(cat "$here/dietlibc.patch" "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) $cflags"
+# A build made from the same tarballs, patch, scripts, flags and compiler
+# is kept.
+stamp="$orig_sha256 $musl_sha256 $(cat "$here/dietlibc.patch" "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) $cflags
+$("${cross}gcc" --version | head -1)"
 if [ -f "$src/bin-arm/dietlibc-small.a" ] && [ -f "$src/.source" ] &&
    [ "$(cat "$src/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0

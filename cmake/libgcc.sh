@@ -66,7 +66,8 @@ c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=
 out=$dest/libgcc
 
 licences=(COPYING3 COPYING.RUNTIME)
-stamp="$gcc_sha256 $(sha256sum < "$0" | cut -d' ' -f1) ${flags[*]}"
+stamp="$gcc_sha256 $(sha256sum < "$0" | cut -d' ' -f1) ${flags[*]}
+$("${cross}gcc" --version | head -1)"
 if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi

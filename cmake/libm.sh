@@ -34,7 +34,8 @@ flags=(-mabi="$abi" -march=armv4t -marm -mfloat-abi=soft -Os -ffunction-sections
        -fno-stack-protector -std=c99 -nostdinc -ffreestanding -fexcess-precision=standard -frounding-math
        -D_XOPEN_SOURCE=700)
 
-stamp="$musl_sha256 $(cat "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) ${flags[*]}"
+stamp="$musl_sha256 $(cat "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) ${flags[*]}
+$("${cross}gcc" --version | head -1)"
 if [ -f "$out/libm.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi

@@ -2,7 +2,7 @@
 # Builds the C++ standard library for the handheld's ARMv4T core, on the
 # C library, maths library and helpers already built in DEST by
 # dietlibc.sh, libm.sh and libgcc.sh:
-#   libstdcxx.sh DEST ABI DOWNLOADS
+#   libstdcxx.sh [--key] DEST ABI DOWNLOADS
 # Into DEST/libstdcxx: lib/libstdc++.a and lib/libsupc++.a (the language's
 # run-time support alone: new and delete, exceptions, RTTI, static locals),
 # include/c++ (with the target's headers in include/c++/arm-linux-gnueabi),
@@ -26,11 +26,19 @@
 #
 # A build takes minutes and every device build tree wants one, so the
 # result is kept in DOWNLOADS/libstdcxx, keyed by everything it is built
-# from, and checked by its SHA-256 sums before each use.
+# from (with --key, only that folder is printed), and checked before each
+# use: by its SHA-256 sums, and by what configure chose
+# (cxx_config_check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
 . "$here/gcc.sh"
+
+key_only=""
+if [ "${1:-}" = --key ]; then
+  key_only=1
+  shift
+fi
 
 dest=$(cd "$1" && pwd)
 abi=$2
@@ -43,15 +51,26 @@ for d in dietlibc libm libgcc; do
   [ -f "$dest/$d/.built-from" ] || { echo "libstdcxx.sh: $dest/$d is not built" >&2; exit 1; }
 done
 
-key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$dest"/{dietlibc,libm,libgcc}/.built-from
+config_check=$here/../tests/checks/cxx_config_check.sh
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$config_check" "$dest"/{dietlibc,libm,libgcc}/.built-from
         "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
 kept=$cache/$abi-$key
+if [ -n "$key_only" ]; then
+  echo "$kept"
+  exit 0
+fi
+# What configure found, as the installed headers say it, decides what the
+# library asks of the kernel: checked on every use of a build.
+checked() { "$config_check" "$1/include/c++/${cross%-}/bits/c++config.h" >&2; }
 install_kept() {
+  checked "$kept"
   rm -rf "$out"
   cp -a "$kept" "$out"
 }
-mkdir -p "$cache"
-if [ -f "$out/SHA256SUMS" ] && cmp -s "$out/SHA256SUMS" "$kept/SHA256SUMS" 2>/dev/null; then
+mkdir -p "$cache" 2>/dev/null || true
+if [ -f "$out/SHA256SUMS" ] && cmp -s "$out/SHA256SUMS" "$kept/SHA256SUMS" 2>/dev/null &&
+   (cd "$out" && sha256sum --check --quiet --status SHA256SUMS); then
+  checked "$out"
   exit 0
 fi
 # One build per key at a time: a second waits, then finds it built.
@@ -121,9 +140,6 @@ log=$work/log
    --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=no \
    --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=no >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
-# What configure found, as the installed headers say it, decides what the
-# library asks of the kernel.
-"$here/../tests/checks/cxx_config_check.sh" "$build/include/${cross%-}/bits/c++config.h" >&2
 make -C "$build" install DESTDIR="$staged" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 
 # libtool copies the configure-time libraries into the archives as members

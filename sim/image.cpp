@@ -90,20 +90,9 @@ Window Image::window() const
 
 void Image::seed_power_on()
 {
-    using namespace cpuctrl;
-    write(PLL_POWER_REG, 0x0000);
-    write(PLL_STATUS_REG, 0x0000);
-    write(CLK_ENABLE_REG, 0x0FFE);
-    write(FPLL_SET_REG, 0x4904);
-    write(FPLL_VAL_REG, 0x4904);
-    write(UPLL_SET_REG, UPLL_RESTORE_WORD);
-    write(UPLL_VAL_REG, UPLL_RESTORE_WORD);
-    write(APLL_VAL_REG, 0x3C06);
-    write(CLK_DIV_REG, 0x0040);
-    write(DISP_CLK_REG, 0x5A00);
-    write(INT_ENABLE_920_REG, 0x0000);
-    write(INT_ENABLE_940_REG, 0x0000);
-    write(CTRL_940_REG, CTRL_940_STOP);
+    for (const PowerOnValue &r : POWER_ON) {
+        write(r.reg, r.value);
+    }
 }
 
 void Image::settle()

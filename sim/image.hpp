@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "power_on.hpp"
 #include "regs.hpp"
 
 namespace sim {
@@ -36,8 +37,7 @@ public:
     void write(RegOffset off, uint16_t value);
     Window window() const;
 
-    // Power-on state: FPLL 199,065,600 Hz (the 200 MHz setting), UPLL
-    // 80,179,200 Hz, APLL 41,779,200 Hz, both on; 940 stopped.
+    // Power-on state: the registers of POWER_ON (power_on.hpp).
     void seed_power_on();
     // The PLLs have settled since the last run: each value register follows
     // its setting, and no UPLL change is pending.

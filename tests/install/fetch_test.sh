@@ -4,8 +4,11 @@
 # fetched again, and a download that fails or is corrupt never enters the
 # cache, so that the next build tries again; a download killed midway leaves
 # no scratch folder, and one left by a process that has gone is swept; an
-# archive that cannot be reached is named in one line; and the machine's
-# package sources are taken in both formats.
+# archive that cannot be reached, and a full disk, are named in one line;
+# the machine's package sources are taken in both formats, Debian's alone;
+# the builds kept in a cache are checked file by file, replaced whole and
+# made one at a time; and a cache that this user cannot write is used for
+# what it holds and refused, in one line, for what it lacks.
 set -euo pipefail
 fetch_script=$(cd "$(dirname "$0")/../.." && pwd)/cmake/apt-fetch.sh
 . "$fetch_script"
@@ -69,71 +72,93 @@ check "an unreachable archive is said in one line: what, and that a filled cache
   '[ "$(wc -l < "$work/said")" -eq 1 ] && grep -q "source.tar.xz (Debian'"'"'s source package)" "$work/said" &&
    grep -q "the build needs no network" "$work/said"'
 
-# The machine's sources: deb822 files and one-line lists alike.
+# The machine's sources, deb822 files and one-line lists alike: Debian's
+# own archive (its keyring, or debian.org), and no other.
 etc=$work/etc
 mkdir -p "$etc/sources.list.d"
-printf 'Types: deb\nURIs: http://one.invalid/debian\nSuites: bookworm\nComponents: main\n' \
-  > "$etc/sources.list.d/one.sources"
-echo "deb [arch=amd64] http://two.invalid/debian bookworm main" > "$etc/sources.list.d/two.list"
-echo "deb http://three.invalid/debian bookworm main" > "$etc/sources.list"
+printf 'Types: deb\nURIs: http://mirror.invalid/debian\nSuites: bookworm\nComponents: main\nSigned-By: %s\n\n%s\n' \
+  /usr/share/keyrings/debian-archive-keyring.gpg \
+  'Types: deb
+URIs: http://elsewhere.invalid/apt
+Suites: stable
+Components: main
+Signed-By: /usr/share/keyrings/elsewhere.gpg' > "$etc/sources.list.d/one.sources"
+printf 'Types: deb\nURIs: https://third-party.invalid/node\nSuites: nodistro\nComponents: main\n' \
+  > "$etc/sources.list.d/other.sources"
+printf '%s\n' "deb [arch=amd64] http://deb.debian.org/debian bookworm main" \
+  "deb https://third-party.invalid/apt cloud main" > "$etc/sources.list.d/two.list"
+echo "deb http://security.debian.org/debian-security bookworm-security main" > "$etc/sources.list"
 APT_ETC=$etc apt_private "$work/apt"
-check "deb822 sources get source entries" 'grep -qx "Types: deb deb-src" "$work/apt/sources/one.sources"'
+check "deb822 sources of Debian's keyring get source entries" \
+  'grep -qx "Types: deb deb-src" "$work/apt/sources/one.sources" &&
+   grep -qx "URIs: http://mirror.invalid/debian" "$work/apt/sources/one.sources"'
 check "one-line lists in sources.list.d are taken, deb and deb-src" \
-  'grep -qx "deb \[arch=amd64\] http://two.invalid/debian bookworm main" "$work/apt/sources/two.list.list" &&
-   grep -qx "deb-src \[arch=amd64\] http://two.invalid/debian bookworm main" "$work/apt/sources/two.list.list"'
-check "and sources.list" 'grep -qx "deb http://three.invalid/debian bookworm main" "$work/apt/sources/sources.list.list" &&
-   grep -qx "deb-src http://three.invalid/debian bookworm main" "$work/apt/sources/sources.list.list"'
+  'grep -qx "deb \[arch=amd64\] http://deb.debian.org/debian bookworm main" "$work/apt/sources/two.list.list" &&
+   grep -qx "deb-src \[arch=amd64\] http://deb.debian.org/debian bookworm main" "$work/apt/sources/two.list.list"'
+check "and sources.list" \
+  'grep -qx "deb-src http://security.debian.org/debian-security bookworm-security main" "$work/apt/sources/sources.list.list"'
+check "no other archive's entry is taken, in either format" '! grep -rq "invalid/apt\|third-party" "$work/apt/sources"'
 
-# fetch_newest, with an apt-get of our own whose archive serves pkg 2 (and
-# knows pkg 1); with $work/offline, every call fails as without a network.
-mkdir -p "$work/bin" "$work/debs"
-echo "pkg 1" > "$work/debs/pkg_1_all.deb"
-echo "pkg 2" > "$work/debs/pkg_2_all.deb"
-sha_of() { sha256sum < "$work/debs/$1" | cut -d' ' -f1; }
-cat > "$work/bin/apt-get" <<STUB
-#!/usr/bin/env bash
-[ -e "$work/offline" ] && exit 100
-case " \$* " in
-  *" --print-uris "*)
-    case \${@: -1} in
-      pkg | pkg=2) echo "'http://archive.invalid/pkg_2_all.deb' pkg_2_all.deb 6 SHA256:$(sha_of pkg_2_all.deb)" ;;
-      pkg=1) echo "'http://archive.invalid/pkg_1_all.deb' pkg_1_all.deb 6 SHA256:$(sha_of pkg_1_all.deb)" ;;
-    esac ;;
-  *" download "*) cp "$work/debs/pkg_2_all.deb" . ;;
-esac
-STUB
-chmod +x "$work/bin/apt-get"
-PATH=$work/bin:$PATH
-debs=$work/debs-cache
-newest() { apt_updated=""; fetched=""; fetch_newest "$debs" pkg 2>"$work/said"; }
+# A full disk is named as such.
+full() { echo "cp: error writing 'source.tar.xz': No space left on device" >&2; return 1; }
+rm -f "$cache/source.tar.xz"
+fetch_verified "$cache" source.tar.xz "$sha" full "Debian's source package" 2>"$work/said" || true
+check "a download that meets a full disk says so, in one line" \
+  '[ "$(cat "$work/said")" = "fetch: no space left on the device of $cache for source.tar.xz (Debian'"'"'s source package)" ]'
 
-newest
-check "fetch_newest downloads what the archive serves and records its SHA-256" \
-  '[ "$fetched" = "$debs/pkg_2_all.deb" ] && cmp -s "$fetched" "$work/debs/pkg_2_all.deb" &&
-   [ "$(cat "$fetched.sha256")" = "$(sha_of pkg_2_all.deb)" ]'
-cp "$work/debs/pkg_1_all.deb" "$debs/" && sha_of pkg_1_all.deb > "$debs/pkg_1_all.deb.sha256"
-touch "$work/offline"
-newest
-check "of two cached versions, offline, the newest is taken" '[ "$fetched" = "$debs/pkg_2_all.deb" ]'
-echo "damaged" > "$debs/pkg_2_all.deb"
-newest
-check "a cached one that fails its recorded SHA-256 is removed, and the older taken" \
-  '[ "$fetched" = "$debs/pkg_1_all.deb" ] && [ ! -e "$debs/pkg_2_all.deb" ] && [ ! -e "$debs/pkg_2_all.deb.sha256" ]'
-rm -rf "$debs" && mkdir -p "$debs" && cp "$work/debs/pkg_2_all.deb" "$debs/"
-check "offline, one put there by hand is neither used nor removed" '! newest && [ -f "$debs/pkg_2_all.deb" ]'
-check "and the message says how to have it used" 'grep -q "With its SHA-256 in pkg_2_all.deb.sha256 beside it" "$work/said"'
-rm "$work/offline"
-newest
-check "online, one put there by hand is checked against the index, recorded and used" \
-  '[ "$fetched" = "$debs/pkg_2_all.deb" ] && [ "$(cat "$debs/pkg_2_all.deb.sha256")" = "$(sha_of pkg_2_all.deb)" ]'
-echo "not pkg 2" > "$debs/pkg_2_all.deb" && rm "$debs/pkg_2_all.deb.sha256"
-newest
-check "one put there by hand that the index does not name is said, and the served one fetched over it" \
-  'cmp -s "$debs/pkg_2_all.deb" "$work/debs/pkg_2_all.deb" && grep -q "is not the one that the archive" "$work/said"'
+# What is kept from a build (kept_or_locked, keep): every file checked,
+# replaced whole, one build of a key at a time.
+kept=$work/kept
+staged=$work/staged
+mkdir -p "$staged/lib" "$kept"
+echo "the library" > "$staged/lib/libthing.a"
+echo "the header" > "$staged/thing.h"
+(kept_or_locked "$kept/build") && status_kept=0 || status_kept=1
+check "nothing kept yet: no build" '[ "$status_kept" -eq 1 ]'
+(keep "$staged" "$kept/build")
+check "a kept build is used" '(kept_or_locked "$kept/build")'
+echo "damaged" > "$kept/build/lib/libthing.a"
+check "a kept build with a damaged file in a folder of its own is not" '! (kept_or_locked "$kept/build")'
+echo "left from before" > "$kept/build/stale"
+(keep "$staged" "$kept/build")
+check "keeping it again replaces it whole" \
+  '(kept_or_locked "$kept/build") && [ ! -e "$kept/build/stale" ] && [ "$(ls -A "$kept" | tr "\n" " ")" = "build build.lock " ]'
+# Two builds of one key at once: the second waits for the first and takes
+# its build.
+rm -rf "$kept/build"
+builder() {
+  kept_or_locked "$kept/build" && exit 0
+  echo built >> "$work/builds"
+  sleep 0.5
+  keep "$staged" "$kept/build"
+}
+(builder) & one=$!
+(builder) & two=$!
+wait "$one" "$two"
+check "two builds of one key at once build once" '[ "$(cat "$work/builds")" = built ] && (kept_or_locked "$kept/build")'
+
+# A cache that this user cannot write (another user's, or read-only): what
+# it holds is used; what it lacks is refused in one line.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$work"
+  as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups bash -c ". '$fetch_script'; $1"; }
+else
+  as_other() { chmod -R a-w "$kept" "$cache"; bash -c ". '$fetch_script'; $1"; local s=$?; chmod -R u+w "$kept" "$cache"; return $s; }
+fi
+cp "$work/good" "$cache/source.tar.xz"
+check "another user's cache: a finished build is used" 'as_other "kept_or_locked '"'$kept/build'"'" 2>"$work/said"'
+rm -rf "$kept/build"
+check "... one that is not there is refused in one line, naming the cache" \
+  '! as_other "kept_or_locked '"'$kept/build'"'; echo went on" >"$work/out" 2>"$work/said" && [ ! -s "$work/out" ] &&
+   [ "$(wc -l < "$work/said")" -eq 1 ] && grep -q "^cache: $kept cannot be written by user" "$work/said"'
+check "... a checked download in it is used" \
+  'as_other "fetch_verified '"'$cache' source.tar.xz $sha false"'" 2>"$work/said"'
+check "... one that is not there is refused in one line" \
+  '! as_other "fetch_verified '"'$cache' other.tar.xz $sha false"'" 2>"$work/said" && [ "$(wc -l < "$work/said")" -eq 1 ] &&
+   grep -q "holds no checked other.tar.xz" "$work/said"'
 
 # Two at once, as two clones' builds or parallel tests share the cache: both
 # end well and leave the file, checked, and nothing else.
-rm -rf "$debs"
 slow_good() { sleep 0.5; good_download; }
 rm -f "$cache/source.tar.xz"
 (fetch_verified "$cache" source.tar.xz "$sha" slow_good) & one=$!
@@ -143,12 +168,4 @@ wait "$one" || ended=1
 wait "$two" || ended=1
 check "two fetches of one file at once both end well, and leave it alone in the cache" \
   '[ "$ended" -eq 0 ] && [ "$(ls -A "$cache")" = source.tar.xz ] && cmp -s "$cache/source.tar.xz" "$work/good"'
-(apt_updated=""; fetch_newest "$debs" pkg 2>/dev/null && [ "$fetched" = "$debs/pkg_2_all.deb" ]) & one=$!
-(apt_updated=""; fetch_newest "$debs" pkg 2>/dev/null && [ "$fetched" = "$debs/pkg_2_all.deb" ]) & two=$!
-ended=0
-wait "$one" || ended=1
-wait "$two" || ended=1
-check "two fetch_newest at once both end well, with the .deb and its recorded SHA-256 alone in the cache" \
-  '[ "$ended" -eq 0 ] && [ "$(ls -A "$debs" | tr "\n" " ")" = "pkg_2_all.deb pkg_2_all.deb.sha256 " ] &&
-   [ "$(cat "$debs/pkg_2_all.deb.sha256")" = "$(sha_of pkg_2_all.deb)" ]'
 exit $status

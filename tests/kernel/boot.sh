@@ -15,23 +15,39 @@
 # standard output as the serial line carried it; the exit status is the
 # program's, or 128 + the signal that ended it, taken from the kernel's
 # "Attempted to kill init!" panic. A boot that does not get there within
-# BOOT_SECONDS (default 60) exits 124.
+# BOOT_SECONDS (default 60) exits 124; one that the emulator refuses or
+# fails (a missing or wrong --init file, a --log or --final that cannot be
+# written) exits 125, with the emulator's own words.
+#
+# With --boots N the board is not switched off when the program ends: the
+# kernel's panic reboots it (a system reset, as a watchdog's), and the
+# program runs again, N times in all; what each run wrote is printed, and
+# the status is the last run's.
 set -euo pipefail
 mem=1
 clock=()
+boots=1
+final=""
 while [ $# -gt 0 ]; do
   case $1 in
     --no-mem) mem= ; shift ;;
     --init | --final | --log)
       [ $# -ge 2 ] || break
-      clock+=(-global "cpuctrl-clock.${1#--}=$(realpath -m "$2")")
+      path=$(realpath -m -- "$2")
+      [ "$1" != --final ] || final=$path
+      clock+=(-global "cpuctrl-clock.${1#--}=$path")
+      shift 2 ;;
+    --boots)
+      [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || break
+      boots=$2
       shift 2 ;;
     --upll-stuck) clock+=(-global cpuctrl-clock.upll-stuck=on); shift ;;
     *) break ;;
   esac
 done
 if [ $# -lt 2 ]; then
-  echo "usage: boot.sh [--no-mem] [--init WINDOW] [--final WINDOW] [--log LOG] [--upll-stuck] KERNEL PROGRAM [ARGUMENT...]" >&2
+  echo "usage: boot.sh [--no-mem] [--init WINDOW] [--final WINDOW] [--log LOG] [--upll-stuck] [--boots N]" \
+    "KERNEL PROGRAM [ARGUMENT...]" >&2
   exit 2
 fi
 if [ ! -x "${CPUCTRL_BOARD_QEMU:-}" ]; then
@@ -50,29 +66,75 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The program goes in under its own name from a copy whose path has no
+# space, which the initramfs list could not hold.
+cp -- "$program" "$work/program"
 {
   echo "dir /dev 0755 0 0"
   echo "nod /dev/console 0600 0 0 c 5 1"
   [ -z "$mem" ] || echo "nod /dev/mem 0600 0 0 c 1 1"
-  echo "file /$name $program 0755 0 0"
+  echo "file /$name $work/program 0755 0 0"
 } > "$work/list"
+case $name in
+  *[!A-Za-z0-9._+-]*) echo "boot.sh: the program's name must be a plain file name: '$name'" >&2; exit 2 ;;
+esac
 "$kernel/gen_init_cpio" "$work/list" > "$work/initramfs"
+[ -z "$final" ] || rm -f -- "$final"
 
-# The panic reboots at once, and -no-reboot turns that into qemu's exit.
+# The panic reboots at once; -no-reboot turns that into qemu's exit, and
+# with more than one boot the console is watched for the last panic.
+panic='Kernel panic - not syncing: Attempted to kill init! exitcode=0x'
+reboot=(-no-reboot)
+[ "$boots" -eq 1 ] || reboot=()
+qemu=0
 QEMU_AUDIO_DRV=none timeout "${BOOT_SECONDS:-60}" "$CPUCTRL_BOARD_QEMU" -M cpuctrl-board -m 32 "${clock[@]}" \
   -kernel "$kernel/zImage" -dtb "$kernel/versatile-pb.dtb" -initrd "$work/initramfs" \
   -append "console=ttyAMA0 loglevel=1 panic=-1 rdinit=/$name -- $*" \
-  -display none -monitor none -serial "file:$work/console" -no-reboot >"$work/qemu.log" 2>&1 || true
-
-panic='Kernel panic - not syncing: Attempted to kill init! exitcode=0x'
-console=$(cat "$work/console" 2>/dev/null || true)
-if [[ $console != *"$panic"* ]]; then
-  echo "boot.sh: $name did not end within ${BOOT_SECONDS:-60} s; the console showed:" >&2
-  echo "$console" >&2
-  exit 124
+  -display none -monitor none -serial "file:$work/console" "${reboot[@]}" >"$work/qemu.log" 2>&1 &
+qemu_pid=$!
+if [ "$boots" -gt 1 ]; then
+  while kill -0 "$qemu_pid" 2>/dev/null &&
+        [ "$(grep -o "${panic}[0-9a-f]*" "$work/console" 2>/dev/null | wc -l)" -lt "$boots" ]; do
+    sleep 0.1
+  done
+  # The last run has ended: the board is switched off as -no-reboot would.
+  pkill -TERM -P "$qemu_pid" 2>/dev/null || true
 fi
-printf '%s' "${console%%"$panic"*}"
-code=$((0x$(sed -n "s/.*${panic}\([0-9a-f]*\).*/\1/p" "$work/console" | head -1)))
+wait "$qemu_pid" || qemu=$?
+
+console=$(cat "$work/console" 2>/dev/null || true)
+ended=$({ grep -o "${panic}[0-9a-f]*" <<<"$console" || true; } | wc -l)
+if [ "$ended" -lt "$boots" ]; then
+  if [ "$qemu" -eq 124 ]; then
+    echo "boot.sh: $name did not end within ${BOOT_SECONDS:-60} s; the console showed:" >&2
+    echo "$console" >&2
+    exit 124
+  fi
+  echo "boot.sh: the emulator ended with status $qemu before $name had run; it said:" >&2
+  cat "$work/qemu.log" >&2
+  exit 125
+fi
+if [ -n "$final" ] && [ ! -f "$final" ]; then
+  echo "boot.sh: the emulator wrote no $final; it said:" >&2
+  cat "$work/qemu.log" >&2
+  exit 125
+fi
+# Each run's output: the text before its panic, after what the kernel
+# printed of the panic before it (the rest of its line, and the stack dump
+# that a panic prints: "CPU: ...", "Hardware name: ...", the backtrace and
+# the exception stack).
+dump='^(CPU: |Hardware name: |Backtrace:|Exception stack\(| |[0-9a-f]{4}:)'
+rest=$console
+for ((run = 1; run <= boots; run++)); do
+  out=${rest%%"$panic"*}
+  rest=${rest#*"$panic"}
+  if [ "$run" -gt 1 ]; then
+    out=${out#*$'\n'}
+    while [[ $out =~ $dump ]]; do out=${out#*$'\n'}; done
+  fi
+  printf '%s' "$out"
+done
+code=$((0x$(sed -n "s/.*${panic}\([0-9a-f]*\).*/\1/p" <<<"$console" | sed -n "${boots}p")))
 if ((code & 0x7f)); then
   exit $((128 + (code & 0x7f)))
 fi

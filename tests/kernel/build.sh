@@ -7,14 +7,14 @@
 # helpers at 0xffff0f60..0xffff0fff and the ARM-private set_tls call
 # (no-helpers-no-set-tls.patch).
 #
-# The source is Debian's linux-source-6.1, whichever version apt serves,
-# kept in DOWNLOADS. The kernel is tinyconfig plus kernel.config and
+# The source is Debian's linux-source-6.1 package, pinned by its version
+# and SHA-256, kept in DOWNLOADS. The kernel is tinyconfig plus kernel.config and
 # ABI.config, and goes to KERNELS/ABI-KEY/ (KERNELS defaults to
 # DOWNLOADS/kernel): zImage, versatile-pb.dtb, the kernel's gen_init_cpio
 # and SHA256SUMS, checked before every use. KEY hashes the source, the
 # configuration, the patch, this script and the cross compiler, so that a
 # change of any of them builds anew. Prints that folder on its last line;
-# with --key, only prints it, built or not.
+# with --key, only prints it, built or not (and fetches nothing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../cmake/apt-fetch.sh"
@@ -33,9 +33,25 @@ downloads=$2
 kernels=${3:-$downloads/kernel}
 cross=arm-linux-gnueabi-
 package=linux-source-6.1
+version=6.1.195-1
+deb=${package}_${version}_all.deb
+deb_sha256=974572b78ac55c6f32067270b9e9cf5b59e39e998e561454dfffb530bcdb3b6f
 patch_file=$here/no-helpers-no-set-tls.patch
 
-mkdir -p "$kernels"
+key=$({ echo "$deb_sha256"; cat "$here/kernel.config" "$here/$abi.config" "$patch_file" "$0"
+        "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
+out=$kernels/$abi-$key
+if [ -n "$key_only" ]; then
+  echo "$out"
+  exit 0
+fi
+mkdir -p "$kernels" 2>/dev/null || true
+# One build of a kernel at a time: a second waits, then finds it built.
+if kept_or_locked "$out"; then
+  echo "$out"
+  exit 0
+fi
+echo "kernel: building $abi from $deb" >&2
 # A build killed outright (a test's time-out) leaves its scratch folder,
 # about 1.5 GB: the next build sweeps those of processes that have gone.
 sweep_scratch "$kernels" build
@@ -43,25 +59,12 @@ work=$(mktemp -d "$kernels/.build.$$.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 apt_private "$work/apt"
-fetch_newest "$downloads" "$package"
-echo "kernel: $package $(basename "$fetched" | cut -d_ -f2), $abi" >&2
-
-key=$({ cat "$fetched.sha256" "$here/kernel.config" "$here/$abi.config" "$patch_file" "$0"
-        "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
-out=$kernels/$abi-$key
-if [ -n "$key_only" ]; then
-  echo "$out"
-  exit 0
-fi
-# One build of a kernel at a time: a second waits, then finds it built.
-if kept_or_locked "$out"; then
-  echo "$out"
-  exit 0
-fi
+get_kernel_source() { apt_private_get download "$package=$version"; }
+fetch_verified "$downloads" "$deb" "$deb_sha256" get_kernel_source "Debian's $package package, version $version"
 
 src=$work/src
 mkdir "$src"
-dpkg-deb --fsys-tarfile "$fetched" | tar -xOf - "./usr/src/$package.tar.xz" | tar -xJf - -C "$src" --strip-components=1
+dpkg-deb --fsys-tarfile "$downloads/$deb" | tar -xOf - "./usr/src/$package.tar.xz" | tar -xJf - -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$patch_file"
 
 cat "$here/kernel.config" "$here/$abi.config" > "$work/fragment"

@@ -5,16 +5,14 @@
 # block itself, board/cpuctrl_clock.c, on the register map of lib/regs.hpp:
 #   qemu.sh [--key] DOWNLOADS [CACHE]
 # prints the folder that holds qemu-system-arm (with --key, only the folder
-# it would be). The source is Debian's qemu source package, whichever
-# version apt serves: apt checks each of its files against the SHA-256 that
-# the archive's signed Sources index gives. (The .dsc's own signature, the
-# uploader's, is not checked: that needs the debian-keyring package.) Its
-# upstream tarball is kept in DOWNLOADS with that SHA-256 beside it, and is
-# used offline from there. The emulator is built for ARM only, with the
+# it would be; it then fetches nothing). The source is the upstream
+# tarball of Debian's qemu source package, pinned by its SHA-256 whatever
+# the package's Debian revision, and kept in DOWNLOADS; apt is asked for it
+# only when it is not there. The emulator is built for ARM only, with the
 # board's devices alone and no optional feature, and is kept in CACHE
 # (default DOWNLOADS/kernel, with the kernels), keyed by the tarball, the
-# patch, the device, the register map, this script and the compiler, and
-# checked by its SHA-256 before use.
+# patch, the device, the register map, the chip's power-on values, this
+# script and the compiler, and checked by its SHA-256 before use.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../cmake/apt-fetch.sh"
@@ -32,61 +30,45 @@ downloads=$1
 cache=${2:-$downloads/kernel}
 board=$here/board
 regs=$here/../../lib/regs.hpp
-mkdir -p "$downloads" "$cache"
-
-# The newest cached tarball whose recorded SHA-256 it still has, unless apt
-# serves another: then that one, fetched and checked.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-apt_private "$work/apt"
-tarball="" sha=""
-if read -r _ file _ sha < <(apt_private_get source --print-uris qemu 2>/dev/null | grep "\.orig\.tar\.") &&
-   [[ $sha == SHA256:* ]]; then
-  tarball=$file
-  sha=${sha#SHA256:}
-  if [ ! -f "$downloads/$tarball.sha256" ] || [ "$(cat "$downloads/$tarball.sha256")" != "$sha" ]; then
-    record_sha256 "$downloads/$tarball" "$sha"
-  fi
-  get_qemu() { apt_private_get source --download-only qemu; }
-  fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
-else
-  while read -r f; do
-    if [ -f "$f.sha256" ] && sha256_ok "$f" "$(cat "$f.sha256")"; then
-      tarball=$(basename "$f")
-      sha=$(cat "$f.sha256")
-      break
-    fi
-  done < <(ls "$downloads"/qemu_*.orig.tar.* 2>/dev/null | grep -v '\.sha256$' | sort -rV)
-  [ -n "$tarball" ] || { fetch_failed "qemu_*.orig.tar.xz" "Debian's qemu source package" "$downloads"; exit 1; }
-fi
-echo "qemu: $tarball, SHA-256 $sha, as the archive's signed index gives it" >&2
+power_on=$here/../../sim/power_on.hpp
+tarball=qemu_7.2+dfsg.orig.tar.xz
+sha=91aca71520040edc40b8d437aa3004dae614f58e286cf653ee8996c07af2962f
 
 configure_options=(--target-list=arm-softmmu --without-default-features --without-default-devices
                    --disable-werror --disable-docs --disable-tools --disable-install-blobs --enable-fdt=system)
-key=$({ echo "$sha ${configure_options[*]}"; cat "$board/board.patch" "$board/cpuctrl_clock.c" "$regs" "$0"
+key=$({ echo "$sha ${configure_options[*]}"; cat "$board/board.patch" "$board/cpuctrl_clock.c" "$regs" "$power_on" "$0" "$here/regs_h.sh"
         cc --version | head -1; } | sha256sum | cut -c1-16)
 out=$cache/qemu-$key
 if [ -n "$key_only" ]; then
   echo "$out"
   exit 0
 fi
+mkdir -p "$cache" 2>/dev/null || true
 # One build at a time: a second waits, then finds it built.
 if kept_or_locked "$out"; then
   echo "$out"
   exit 0
 fi
+echo "qemu: building the board's emulator from $tarball (about 4 CPU-minutes)" >&2
 
 sweep_scratch "$cache" build
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+apt_private "$work/apt"
+get_qemu() { apt_private_get source --download-only qemu; }
+fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
 src=$work/src
 mkdir "$src"
 tar -xJf "$downloads/$tarball" -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$board/board.patch"
 cp "$board/cpuctrl_clock.c" "$src/hw/misc/"
 # The register map, for C: each of the library's named offsets and bits.
-sed -nE 's/^constexpr (RegOffset|uint16_t|uint32_t) ([A-Z0-9_]+) = (0x[0-9A-Fa-f]+)U?;.*/#define \2 \3/p' "$regs" \
-  > "$src/hw/misc/cpuctrl_regs.h"
-grep -q '^#define UPLL_SET_REG ' "$src/hw/misc/cpuctrl_regs.h" ||
-  { echo "qemu.sh: no register map in $regs" >&2; exit 1; }
+"$here/regs_h.sh" "$regs" > "$src/hw/misc/cpuctrl_regs.h"
+# The chip's power-on values, as the simulated chip seeds its image: each
+# {REGISTER, VALUE} line of the table.
+sed -nE 's/^ *(\{[A-Z0-9_]+, (0x[0-9A-Fa-f]+|[A-Z0-9_]+)\},).*/\1/p' "$power_on" > "$src/hw/misc/cpuctrl_power_on.h"
+grep -q '^{FPLL_SET_REG, ' "$src/hw/misc/cpuctrl_power_on.h" ||
+  { echo "qemu.sh: no power-on values in $power_on" >&2; exit 1; }
 mkdir "$src/build"
 log=$work/log
 (cd "$src/build" && ../configure "${configure_options[@]}" && ninja qemu-system-arm) >"$log" 2>&1 ||

@@ -14,14 +14,20 @@
 #
 # Each case runs twice from the same registers: on the board, and on the
 # simulated chip under qemu-arm -cpu ti925t. Both must end with the same
-# status, print the same bytes and leave the same registers; the full runs'
-# traffic on the bus must be exactly traffic/NAME, access by access.
+# status, print the same bytes and leave the same registers, apart from
+# what only the board models: its PLLs settle during a run (FPLL_VAL_REG,
+# UPLL_VAL_REG and the UPLL's pending bit), the image's only between runs.
+# The full runs' traffic on the bus must be exactly traffic/NAME, access by
+# access. The board's own behaviour is probed too: its power-on values are
+# the simulated chip's, and a reboot restores them; its PLLs settle on
+# the 4th read; a restore of a UPLL word other than the one in place
+# waits for it to settle; an init file of the wrong size is refused.
 #
 # That the kernel is as strict as the handheld's is shown too: a probe of
 # our own finds no set_tls and dies with SIGILL at the user helper, where
 # qemu's user-mode emulator offers both; each ABI's cpuclock dies by a
-# signal on the other ABI's kernel. And a probe of the bus: a byte or a
-# 32-bit access to the window ends the program with SIGBUS.
+# signal on the other ABI's kernel. And a probe of the bus (board_probe.c):
+# a byte or a 32-bit access to the window ends the program with SIGBUS.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 downloads=$1
@@ -46,6 +52,14 @@ export CPUCTRL_BOARD_QEMU=$board/qemu-system-arm
 # power-on values, and variants. poke WINDOW OFFSET VALUE sets one register.
 poke() { printf "\\x$(printf %02x $(($3 & 0xff)))\\x$(printf %02x $(($3 >> 8)))" |
          dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none; }
+peek() { echo $((0x$(od -An -tx2 -j$(($2)) -N2 "$1" | tr -d ' '))); }
+# board_only FILE: FILE without what only the board models, the PLLs'
+# settling during a run: both PLL value registers and the pending bit.
+board_only() {
+  poke "$1" 0x0912 0
+  poke "$1" 0x0916 0
+  poke "$1" 0x0902 $(($(peek "$1" 0x0902) & ~0x0002))
+}
 # console FILE: FILE as the serial console carries it, each "\n" as "\r\n".
 console() {
   local text
@@ -60,24 +74,30 @@ cp "$files/power-on" "$files/apll-off"
 poke "$files/apll-off" 0x0900 0x0100    # PLL_POWER_REG: the APLL powered down
 cp "$files/power-on" "$files/upll-pending"
 poke "$files/upll-pending" 0x0902 0x0002 # PLL_STATUS_REG: a UPLL change pending
+cp "$files/power-on" "$files/upll-other"
+poke "$files/upll-other" 0x0914 0x3C06   # UPLL_SET_REG and UPLL_VAL_REG: another word
+poke "$files/upll-other" 0x0916 0x3C06
+head -c 131072 /dev/zero > "$files/window-128k"
 
 # same WHAT KERNEL STATUS [--no-mem] [--init WINDOW] [--upll-stuck]
-#      [--traffic NAME] PROGRAM [ARGUMENT...]
+#      [--traffic NAME] [--sim-init WINDOW] PROGRAM [ARGUMENT...]
 # Runs PROGRAM on the board (from WINDOW, power-on values by default) and
 # on the simulated chip (from the same registers; --upll-stuck there is the
 # pending bit that WINDOW holds, which a file never clears). Both must end
 # with STATUS, print the same bytes (the simulated chip's stdout, then its
 # stderr; the console shows each "\n" as "\r\n") and leave the same
-# registers. The board's log goes to $work/log; with --traffic it must be
-# traffic/NAME exactly. $same_ok says whether all of that held, for the
-# checks that follow a case.
+# registers but for board_only's. The board's log goes to $work/log; with
+# --traffic it must be traffic/NAME exactly. $same_ok says whether all of
+# that held, for the checks that follow a case. (--sim-init starts the
+# simulated chip elsewhere, for the self-checks.)
 same() {
-  local what=$1 kernel=$2 status=$3 window=$files/power-on mem=1 traffic="" boot=() got=0 sim=0
+  local what=$1 kernel=$2 status=$3 window=$files/power-on mem=1 traffic="" boot=() got=0 sim=0 sim_window=""
   shift 3
   while :; do
     case $1 in
       --no-mem) mem=""; boot+=(--no-mem); shift ;;
       --init) window=$2; shift 2 ;;
+      --sim-init) sim_window=$2; shift 2 ;;
       --upll-stuck) boot+=(--upll-stuck); shift ;;
       --traffic) traffic=$2; shift 2 ;;
       *) break ;;
@@ -89,7 +109,7 @@ same() {
     >"$work/board-out" || got=$?
   if [ -n "$mem" ]; then
     "$simchip" prepare "$work/sim/dev/mem"
-    dd if="$window" of="$work/sim/dev/mem" bs=65536 seek=$((0xC0000000 / 65536)) conv=notrunc status=none
+    dd if="${sim_window:-$window}" of="$work/sim/dev/mem" bs=65536 seek=$((0xC0000000 / 65536)) conv=notrunc status=none
   fi
   qemu-arm -cpu ti925t -L "$work/sim" "$@" >"$work/sim-out" 2>"$work/sim-err" || sim=$?
   # The programs write their error last: the console shows it after the rest.
@@ -100,7 +120,10 @@ same() {
   cmp -s "$work/want" "$work/board-out" || problems+=" outputs differ;"
   if [ -n "$mem" ]; then
     "$simchip" save "$work/sim/dev/mem" "$work/sim-final"
-    cmp -s "$work/sim-final" "$work/final" || problems+=" registers differ at the end;"
+    cp "$work/final" "$work/board-final"
+    board_only "$work/sim-final"
+    board_only "$work/board-final"
+    cmp -s "$work/sim-final" "$work/board-final" || problems+=" registers differ at the end;"
   else
     [ ! -s "$work/log" ] || problems+=" the board saw accesses;"
   fi
@@ -124,17 +147,19 @@ then_check() { [ -z "$same_ok" ] || check "$@"; }
 # on the board alone, from power-on values unless an option says otherwise,
 # PROGRAM prints OUTPUT and ends with STATUS.
 expect() {
-  local what=$1 kernel=$2 status=$3 output=$4 got=0 boot=(--init "$files/power-on")
+  local what=$1 kernel=$2 status=$3 output=$4 got=0 boot=(--init "$files/power-on") compare=1
   shift 4
   while [[ $1 == --* ]]; do
     case $1 in
       --no-mem | --upll-stuck) boot+=("$1"); shift ;;
+      --no-init) boot=("${boot[@]:2}"); shift ;;
+      --output-ignored) compare=""; shift ;;
       *) boot+=("$1" "$2"); shift 2 ;;
     esac
   done
   printf '%s' "${output//$'\n'/$'\r\n'}" > "$work/want"
-  "$here/boot.sh" "${boot[@]}" "$kernel" "$@" > "$work/got" || got=$?
-  if [ "$got" = "$status" ] && cmp -s "$work/want" "$work/got"; then
+  "$here/boot.sh" "${boot[@]}" "$kernel" "$@" > "$work/got" 2>"$work/said" || got=$?
+  if [ "$got" = "$status" ] && { [ -z "$compare" ] || cmp -s "$work/want" "$work/got"; }; then
     pass "$what"
   else
     fail "$what: status $got, not $status; output (- wanted, + got):"
@@ -179,14 +204,36 @@ cases() {
     --traffic clock_snapshot "$build/examples/clock_snapshot"
   same "$abi clock_snapshot example: the UPLL never settles, the wait ends at its bound" "$kernel" 1 \
     --init "$files/upll-pending" --upll-stuck --traffic clock_snapshot-upll-stuck "$build/examples/clock_snapshot"
-  # The bus: only a 16-bit access passes; the others end in SIGBUS. (The
-  # probe is built where the build's own C library is at hand.)
-  [ -x "$files/bus_probe-$abi" ] || return 0
+  # A restore of the UPLL word when another one is in place: the board's
+  # UPLL settles on it, and the wait sees it (the image's never would).
+  expect "$abi clock_snapshot example: a UPLL word restored over another settles" "$kernel" 0 "" \
+    --init "$files/upll-other" --final "$work/final" --output-ignored "$build/examples/clock_snapshot"
+  check "$abi ... the UCLK reads 80179200 Hz at the end, and the UPLL holds the word, settled" \
+    'grep -q "UCLK 80179200 Hz" "$work/got" && [ "$(peek "$work/final" 0x0914)" = $((0x4F02)) ] &&
+     [ "$(peek "$work/final" 0x0916)" = $((0x4F02)) ] && [ "$(peek "$work/final" 0x0902)" = 0 ]'
+  # The board itself, apart from the programs.
+  expect "$abi board: an init file of 128 KiB is refused, in the emulator's words" "$kernel" 125 "" \
+    --init "$files/window-128k" "$cpuclock" 0 10 200
+  check "$abi board: ... which name its size" 'grep -q "holds 131072 bytes" "$work/said"'
+  # The probes are built where the build's own C library is at hand.
+  [ -x "$files/board_probe-$abi" ] || return 0
+  local settled="0x4904 0x4904 0x4904 0x5d04 0x5d04
+0x4f02 0x4f02 0x4f02 0x3c06 0x3c06
+0x0000
+"
+  expect "$abi board: each PLL settles on the 4th read of its value register" "$kernel" 0 "$settled" \
+    "$files/board_probe-$abi" settle
+  rm -rf "$work/sim" && mkdir -p "$work/sim/dev" && "$simchip" prepare "$work/sim/dev/mem"
+  qemu-arm -cpu ti925t -L "$work/sim" "$files/board_probe-$abi" registers >"$work/power-on-sim"
+  expect "$abi board: without an init file it powers on as the simulated chip, and so again after a reboot" \
+    "$kernel" 0 "$(cat "$work/power-on-sim" "$work/power-on-sim")" --no-init --boots 2 \
+    "$files/board_probe-$abi" registers
+  # The bus: only a 16-bit access passes; the others end in SIGBUS.
   for access in read8 write8 read16 write16 read32 write32; do
     local want_status=135 want_output="" width=${access//[a-z]/} direction=${access%%[0-9]*}
     [ "$width" != 16 ] || { want_status=0; want_output="done"$'\n'; }
     expect "$abi bus probe: $access" "$kernel" "$want_status" "$want_output" --log "$work/log" \
-      "$files/bus_probe-$abi" "$access"
+      "$files/board_probe-$abi" "$access"
     if [ "$width" = 16 ]; then
       check "$abi bus probe: the $access passed" 'grep -qx "$direction 0x0900 0x0000 16" "$work/log"'
     else
@@ -224,20 +271,26 @@ if (passed=0 failed=0 work=$work/self-check
     mkdir "$work"
     same "other traffic" "$old_kernel" 0 --traffic clock_snapshot "$old_build/tool/cpuclock" 0 10 200 >/dev/null
     same "a wrong status" "$old_kernel" 1 "$old_build/tool/cpuclock" 0 10 200 >/dev/null
-    [ "$failed" -ne 2 ]); then
-  echo "FAILED: same() lets other traffic or a wrong status pass"
+    cp "$files/power-on" "$work/masks" && poke "$work/masks" 0x3B40 0x00FF
+    same "other registers at the end" "$old_kernel" 0 --sim-init "$work/masks" "$old_build/tool/cpuclock" 0 10 200 \
+      >/dev/null
+    cp "$files/power-on" "$work/fpll" && poke "$work/fpll" 0x0912 0x5D04
+    same "another output" "$old_kernel" 0 --sim-init "$work/fpll" "$old_build/tool/cpuclock" 0 10 200 >/dev/null
+    [ "$failed" -ne 4 ]); then
+  echo "FAILED: same() lets other traffic, a wrong status, other registers or another output pass"
   failed=$((failed + 1))
 fi
 
-# The bus probe, for each ABI, on the builds' own C library.
+# The board's probe, for each ABI, on the builds' own C library.
+"$here/regs_h.sh" > "$files/cpuctrl_regs.h"
 for abi in old eabi; do
   build=${abi}_build
   [ -d "${!build}/dietlibc" ] || continue
   mabi=$([ "$abi" = old ] && echo apcs-gnu || echo aapcs-linux)
   arm-linux-gnueabi-gcc -mabi="$mabi" -march=armv4t -marm -mfloat-abi=soft -Os -fno-stack-protector -nostdinc \
-    -isystem "${!build}/dietlibc/include" -static -nostdlib "${!build}/dietlibc/bin-arm/start.o" "$here/bus_probe.c" \
-    -Wl,--start-group "${!build}/dietlibc/bin-arm/dietlibc.a" "${!build}/libgcc/libgcc.a" -Wl,--end-group \
-    -o "$files/bus_probe-$abi"
+    -isystem "${!build}/dietlibc/include" -I "$files" -static -nostdlib "${!build}/dietlibc/bin-arm/start.o" \
+    "$here/board_probe.c" -Wl,--start-group "${!build}/dietlibc/bin-arm/dietlibc.a" "${!build}/libgcc/libgcc.a" \
+    -Wl,--end-group -o "$files/board_probe-$abi"
 done
 
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static -o "$work/probe" "$here/probe.S"

@@ -7,10 +7,14 @@
 #   SHA256SUMS is not used; an option that the kernel's configuration
 #   lacks fails the build and is named;
 # - qemu.sh: the board emulator's cache key changes with the board's patch,
-#   the clock block's source and the library's register map;
+#   the clock block's source, the library's register map and the chip's
+#   power-on values;
 # - boot.sh: without the board's emulator it refuses to boot; a program
 #   that never ends is stopped after BOOT_SECONDS, and the boot ends with
-#   status 124.
+#   status 124; the emulator's own failures (an init file that is not
+#   there, a log or final window that cannot be written) end it at once
+#   with status 125 and the emulator's words; a program's path may hold a
+#   space.
 # build.sh runs from a copy of its folder, into kernel folders of its own;
 # only the download cache (the kernel source, already there) is shared.
 set -euo pipefail
@@ -21,10 +25,11 @@ trap 'rm -rf "$work"' EXIT
 . "$source/tests/install/check.sh"
 
 tree=$work/tree
-mkdir -p "$tree/tests" "$tree/cmake" "$tree/lib" "$work/kernels" "$work/bin"
+mkdir -p "$tree/tests" "$tree/cmake" "$tree/lib" "$tree/sim" "$work/kernels" "$work/bin"
 cp -r "$source/tests/kernel" "$tree/tests/"
 cp "$source/cmake/apt-fetch.sh" "$tree/cmake/"
 cp "$source/lib/regs.hpp" "$tree/lib/"
+cp "$source/sim/power_on.hpp" "$tree/sim/"
 build=$tree/tests/kernel/build.sh
 key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
@@ -65,7 +70,7 @@ check "an option that the kernel lacks fails the build, named" \
 # The emulator is built again when what it is built from changes.
 qemu_key() { "$tree/tests/kernel/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
 before=$(qemu_key)
-for changed in tests/kernel/board/board.patch tests/kernel/board/cpuctrl_clock.c lib/regs.hpp; do
+for changed in tests/kernel/board/board.patch tests/kernel/board/cpuctrl_clock.c lib/regs.hpp sim/power_on.hpp; do
   cp "$tree/$changed" "$work/kept"
   echo "// changed" >> "$tree/$changed"
   check "the emulator's key changes with $changed" '[ -n "$before" ] && [ "$(qemu_key)" != "$before" ]'
@@ -88,4 +93,23 @@ ended=0
 BOOT_SECONDS=5 "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
 check "a program that never ends is stopped after BOOT_SECONDS, with status 124" \
   '[ "$ended" -eq 124 ] && [ $(($(date +%s) - start)) -lt 30 ]'
+
+# The emulator's own failures are its, not a time-out: at once, with its
+# words.
+printf '.globl _start\n_start: mov r0, #3\n swi 0x900001\n' > "$work/exit3.S"
+mkdir "$work/with space"
+arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/exit3.S" -o "$work/with space/exit3"
+boot() { ended=0; BOOT_SECONDS=60 "$source/tests/kernel/boot.sh" "$@" >"$work/out" 2>"$work/said" || ended=$?; }
+boot --init "$work/no-such-window" "$kernel" "$work/with space/exit3"
+check "an init file that is not there: status 125 and the emulator's words" \
+  '[ "$ended" -eq 125 ] && grep -q "no-such-window" "$work/said"'
+boot --log "$work/no-such-folder/log" "$kernel" "$work/with space/exit3"
+check "a log that cannot be written: status 125 and the emulator's words" \
+  '[ "$ended" -eq 125 ] && grep -q "cannot write .*no-such-folder/log" "$work/said"'
+boot --final "$work/no-such-folder/final" "$kernel" "$work/with space/exit3"
+check "a final window that cannot be written: status 125, not the program's" \
+  '[ "$ended" -eq 125 ] && grep -q "wrote no .*no-such-folder/final" "$work/said"'
+boot --final "$work/with space/final, too" "$kernel" "$work/with space/exit3"
+check "a program and a final window whose paths hold a space and a comma" \
+  '[ "$ended" -eq 3 ] && [ "$(stat -c %s "$work/with space/final, too")" -eq 65536 ]'
 exit $status

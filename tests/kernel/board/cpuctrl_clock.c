@@ -14,10 +14,16 @@
  *     holds the setting and the pending bit is clear. With upll-stuck, the
  *     UPLL never settles.
  *
+ * At power-on and at every system reset (a guest reboot) the registers take
+ * the chip's power-on values, the simulated chip's table
+ * (sim/power_on.hpp, made C by qemu.sh), or the init file's, and no PLL is
+ * settling. The device holds no state that a migration could carry: it
+ * refuses to be migrated.
+ *
  * Properties (given with -global cpuctrl-clock.NAME=VALUE):
  *   init        a file of the 64 KiB window (16-bit little-endian words, as
  *               the simulated chip's "simchip save" writes it) to start
- *               from; without it every register starts at zero
+ *               from, instead of the power-on values
  *   final       a file that receives the window, in the same form, when the
  *               emulator exits
  *   log         a file that receives every access, one line each:
@@ -31,6 +37,7 @@
 
 #include "hw/qdev-properties.h"
 #include "hw/sysbus.h"
+#include "migration/vmstate.h"
 #include "qapi/error.h"
 #include "qemu/error-report.h"
 #include "qemu/notify.h"
@@ -39,6 +46,14 @@
 
 /* The register map, from the library's lib/regs.hpp (made by qemu.sh). */
 #include "cpuctrl_regs.h"
+
+/* The chip's registers at power-on, from the simulated chip's table. */
+static const struct {
+    uint16_t reg;
+    uint16_t value;
+} power_on[] = {
+#include "cpuctrl_power_on.h"
+};
 
 #define TYPE_CPUCTRL_CLOCK "cpuctrl-clock"
 OBJECT_DECLARE_SIMPLE_TYPE(CpuctrlClockState, CPUCTRL_CLOCK)
@@ -59,6 +74,7 @@ struct CpuctrlClockState {
     SysBusDevice parent_obj;
     MemoryRegion iomem;
     uint16_t regs[WINDOW_SIZE / 2];
+    uint16_t reset_regs[WINDOW_SIZE / 2]; /* what a reset restores */
     unsigned fpll_reads_left; /* 0: the FPLL has settled */
     unsigned upll_reads_left; /* 0: the UPLL has settled */
     char *init_path;
@@ -204,13 +220,30 @@ static void cpuctrl_clock_exit(Notifier *notifier, void *data)
     }
 }
 
+static void cpuctrl_clock_reset(DeviceState *dev)
+{
+    CpuctrlClockState *s = CPUCTRL_CLOCK(dev);
+
+    memcpy(s->regs, s->reset_regs, sizeof s->regs);
+    s->fpll_reads_left = 0;
+    s->upll_reads_left = 0;
+}
+
 static void cpuctrl_clock_realize(DeviceState *dev, Error **errp)
 {
     CpuctrlClockState *s = CPUCTRL_CLOCK(dev);
 
-    if (s->init_path && !window_file(s->init_path, s->regs, false, errp)) {
-        return;
+    memset(s->reset_regs, 0, sizeof s->reset_regs);
+    if (s->init_path) {
+        if (!window_file(s->init_path, s->reset_regs, false, errp)) {
+            return;
+        }
+    } else {
+        for (size_t i = 0; i < ARRAY_SIZE(power_on); i++) {
+            s->reset_regs[power_on[i].reg / 2] = power_on[i].value;
+        }
     }
+    cpuctrl_clock_reset(dev);
     if (s->log_path) {
         s->log = fopen(s->log_path, "w");
         if (!s->log) {
@@ -232,11 +265,18 @@ static Property cpuctrl_clock_properties[] = {
     DEFINE_PROP_END_OF_LIST(),
 };
 
+static const VMStateDescription cpuctrl_clock_vmstate = {
+    .name = TYPE_CPUCTRL_CLOCK,
+    .unmigratable = 1,
+};
+
 static void cpuctrl_clock_class_init(ObjectClass *klass, void *data)
 {
     DeviceClass *dc = DEVICE_CLASS(klass);
 
     dc->realize = cpuctrl_clock_realize;
+    dc->reset = cpuctrl_clock_reset;
+    dc->vmsd = &cpuctrl_clock_vmstate;
     device_class_set_props(dc, cpuctrl_clock_properties);
 }
 
