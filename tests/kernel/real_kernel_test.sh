@@ -226,7 +226,7 @@ cases() {
   rm -rf "$work/sim" && mkdir -p "$work/sim/dev" && "$simchip" prepare "$work/sim/dev/mem"
   qemu-arm -cpu ti925t -L "$work/sim" "$files/board_probe-$abi" registers >"$work/power-on-sim"
   expect "$abi board: without an init file it powers on as the simulated chip, and so again after a reboot" \
-    "$kernel" 0 "$(cat "$work/power-on-sim" "$work/power-on-sim")" --no-init --boots 2 \
+    "$kernel" 0 "$(cat "$work/power-on-sim" "$work/power-on-sim")"$'\n' --no-init --boots 2 \
     "$files/board_probe-$abi" registers
   # The bus: only a 16-bit access passes; the others end in SIGBUS.
   for access in read8 write8 read16 write16 read32 write32; do

@@ -33,13 +33,7 @@ cp "$source/sim/power_on.hpp" "$tree/sim/"
 build=$tree/tests/kernel/build.sh
 key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
-# A build killed outright leaves its scratch folder: the next one sweeps
-# those of processes that have gone, and leaves a live one's.
-mkdir "$work/kernels/.build.999999999.left" "$work/kernels/.build.$$.live"
 oabi=$(key oabi)
-check "kernel scratch of processes that have gone is swept, a live one's kept" \
-  '[ ! -e "$work/kernels/.build.999999999.left" ] && [ -d "$work/kernels/.build.$$.live" ]'
-rmdir "$work/kernels/.build.$$.live"
 check "the two ABIs' kernels have keys of their own" '[ "$oabi" != "$(key eabi)" ]'
 for input in oabi.config kernel.config no-helpers-no-set-tls.patch; do
   cp "$tree/tests/kernel/$input" "$work/saved"
@@ -59,7 +53,13 @@ chmod +x "$work/bin/dpkg-deb"
 built() { PATH=$work/bin:$PATH "$build" oabi "$downloads" "$work/kernels" 2>/dev/null | tail -1; }
 check "a cached kernel whose files pass SHA256SUMS is used" '[ "$(built)" = "$oabi" ]'
 echo "damaged" > "$oabi/zImage"
+# A build killed outright leaves its scratch folder: the next one sweeps
+# those of processes that have gone, and leaves a live one's.
+mkdir "$work/kernels/.build.999999999.left" "$work/kernels/.build.$$.live"
 check "a cached kernel whose files fail SHA256SUMS is not" '[ "$(built)" != "$oabi" ]'
+check "kernel scratch of processes that have gone is swept by a build, a live one's kept" \
+  '[ ! -e "$work/kernels/.build.999999999.left" ] && [ -d "$work/kernels/.build.$$.live" ]'
+rmdir "$work/kernels/.build.$$.live"
 
 # The kernel's configuration must hold every option asked for.
 echo "CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" >> "$tree/tests/kernel/kernel.config"
