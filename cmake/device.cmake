@@ -24,7 +24,8 @@ endfunction()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_CURRENT_LIST_DIR}/dietlibc.patch
              ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE_CURRENT_LIST_DIR}/musl.sh ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh
-             ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_CURRENT_LIST_DIR}/gcc.sh
+             ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.patch
+             ${CMAKE_CURRENT_LIST_DIR}/libunwind.patch ${CMAKE_CURRENT_LIST_DIR}/gcc.sh
              ${CMAKE_CURRENT_LIST_DIR}/apt-fetch.sh)
 set(DIETLIBC_DIR ${CMAKE_BINARY_DIR}/dietlibc)
 message(STATUS "Building dietlibc for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${DIETLIBC_DIR}")

@@ -23,7 +23,8 @@
 # get its ARM unwinder (unwind-arm.c, pr-support.c, libunwind.S) and the C
 # personality routine (unwind-c.c). libunwind.S also saves and restores the
 # VFP and iWMMXt registers, which soft-float code never has: those
-# routines do nothing here, so that no coprocessor instruction is built.
+# routines do nothing here (libunwind.patch), so that no coprocessor
+# instruction is built.
 # Left out: the atomics (linux-atomic.c), which call the kernel's helper
 # page, and __clear_cache, an ARM-private system call. The memory barrier
 # that the compiler calls for ARMv4T, __sync_synchronize, only returns: the
@@ -66,7 +67,7 @@ c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=
 out=$dest/libgcc
 
 licences=(COPYING3 COPYING.RUNTIME)
-stamp="$gcc_sha256 $(sha256sum < "$0" | cut -d' ' -f1) ${flags[*]}
+stamp="$gcc_sha256 $(cat "$0" "$here/libunwind.patch" | sha256sum | cut -d' ' -f1) ${flags[*]}
 $("${cross}gcc" --version | head -1)"
 if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
@@ -88,7 +89,8 @@ tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
   gcc-12.2.0/libgcc/{unwind-arm-common.inc,unwind-c.c,unwind-pe.h} gcc-12.2.0/gcc/ginclude/unwind-arm-common.h \
   gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
 mv "$out/src/unwind-arm.h" "$out/src/unwind.h"
-sed -i -E '/^[[:space:]]*(ldc|stc)(l|2)?[[:space:]]+p(1|11),/d' "$out/src/libunwind.S"
+patch -s "$out/src/libunwind.S" < "$here/libunwind.patch"
+cp "$here/libunwind.patch" "$out/src/"
 # What a GCC build generates for libgcc2.c, reduced to what it reads for
 # this target: the word is 32 bits, there is no C library to include.
 printf '#include <stddef.h>\n#include <float.h>\nextern void abort(void) __attribute__((__noreturn__));\n' \

@@ -52,7 +52,7 @@ for d in dietlibc libm libgcc; do
 done
 
 config_check=$here/../tests/checks/cxx_config_check.sh
-key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$config_check" "$dest"/{dietlibc,libm,libgcc}/.built-from
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/libstdcxx.patch" "$config_check" "$dest"/{dietlibc,libm,libgcc}/.built-from
         "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
 kept=$cache/$abi-$key
 if [ -n "$key_only" ]; then
@@ -108,8 +108,8 @@ tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
   gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
 # A Linux host takes the generic OS layer, and the thread model is GCC's
 # single-threaded one whatever the compiler was configured with.
-sed -i 's|os_include_dir="os/gnu-linux"|os_include_dir="os/generic"|' "$src/libstdc++-v3/configure.host"
-sed -i 's|^  target_thread_file=`\$CXX -v 2>&1.*|  target_thread_file=single|' "$src/libstdc++-v3/configure"
+patch -s -p1 -d "$src" < "$here/libstdcxx.patch"
+cp "$here/libstdcxx.patch" "$src/"
 if grep -q 'os/gnu-linux"' "$src/libstdc++-v3/configure.host" ||
    ! grep -q '^  target_thread_file=single$' "$src/libstdc++-v3/configure"; then
   echo "libstdcxx.sh: configure's OS layer or thread model not found" >&2

@@ -32,27 +32,49 @@ foreach(file IN LISTS CPACK_PACKAGE_FILES)
   list(APPEND archives ${file})
 endforeach()
 
-# The sources: this project's, as committed, and each entry of
-# CPACK_CPUCTRL_SOURCES ("FILE_OR_FOLDER=NAME IN THE ARCHIVE").
+# The sources: this project's, as it was built (what git tracks, with the
+# working tree's changes; a file that git does not track, which the build
+# may have used, stops the packaging; a tree that is no git checkout, such
+# as an unpacked sources archive, is taken whole but for its builds), and
+# each pair of CPACK_CPUCTRL_SOURCES (a file or folder, its name in the
+# archive).
 set(staged ${CPACK_TEMPORARY_DIRECTORY}/sources)
 set(top ${staged}/${CPACK_CPUCTRL_SOURCES_NAME})
 file(REMOVE_RECURSE ${staged})
 file(MAKE_DIRECTORY ${top}/cpuctrl)
-execute_process(COMMAND bash -c [[set -o pipefail; git -C "$1" archive HEAD | tar -xf - -C "$2"]]
-                        bash ${CPACK_CPUCTRL_SOURCE_DIR} ${top}/cpuctrl RESULT_VARIABLE result)
+execute_process(
+  COMMAND bash -c [[set -euo pipefail
+    if ! git -C "$1" rev-parse --verify -q HEAD >/dev/null 2>&1; then
+      tar -C "$1" --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$2"
+      exit 0
+    fi
+    untracked=$(git -C "$1" ls-files --others --exclude-standard | head -5)
+    if [ -n "$untracked" ]; then
+      echo "package: files that git does not track are in the checkout, and the sources archive would lack them:" \
+        $untracked "(commit, remove or ignore them)" >&2
+      exit 1
+    fi
+    rev=$(git -C "$1" stash create)
+    if [ -n "$rev" ]; then
+      echo "package: the working tree has uncommitted changes; the sources archive holds them, as built"
+    fi
+    git -C "$1" archive "${rev:-HEAD}" | tar -xf - -C "$2"]]
+    bash ${CPACK_CPUCTRL_SOURCE_DIR} ${top}/cpuctrl RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "package: the sources archive takes this project's source from its git checkout")
+  message(FATAL_ERROR "package: the sources archive could not take this project's source")
 endif()
-foreach(entry IN LISTS CPACK_CPUCTRL_SOURCES)
-  string(REPLACE "=" ";" entry ${entry})
-  list(GET entry 0 from)
-  list(GET entry 1 name)
+set(entries ${CPACK_CPUCTRL_SOURCES})
+while(entries)
+  list(POP_FRONT entries from name)
   get_filename_component(folder ${top}/${name} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
   execute_process(COMMAND cp -R ${from} ${top}/${name} COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
+endwhile()
+# Modes as git keeps them, whatever the builder's umask: 755 for folders
+# and programs, 644 for the rest.
 execute_process(COMMAND find ${staged} -type d -exec chmod 755 {} + COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND find ${staged} -type f -exec chmod u+rw,go+r,go-w {} + COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND find ${staged} -type f -perm /111 -exec chmod 755 {} + COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND find ${staged} -type f ! -perm /111 -exec chmod 644 {} + COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND find ${staged} -exec touch -h -d @${epoch} {} + COMMAND_ERROR_IS_FATAL ANY)
 set(sources ${CPACK_PACKAGE_DIRECTORY}/${CPACK_CPUCTRL_SOURCES_NAME}.tar.xz)
 archive(${staged} ${sources})

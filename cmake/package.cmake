@@ -9,8 +9,9 @@
 #       in share/doc/cpuctrl
 #   cpuctrl-VERSION-sources.tar.xz
 #       the complete source of what the device binaries contain: this
-#       project's (as committed), dietlibc's and musl's upstream tarballs,
-#       and the files of GCC that the compiler helpers are built from
+#       project's (as built: the checkout with its uncommitted changes),
+#       dietlibc's, musl's and GCC's pinned tarballs, and the files of GCC
+#       that the compiler helpers and the C++ library are built from
 #   NAME.sha256 beside each archive NAME, and cpuctrl-VERSION-ABI.sha256sums
 #   with all three
 # ABI is oldabi or eabi. Two builds of one commit give byte-identical
@@ -23,7 +24,8 @@ file(STRINGS ${DIETLIBC_DIR}/.source dietlibc_source LIMIT_COUNT 1)
 separate_arguments(dietlibc_source)
 list(GET dietlibc_source 0 CPUCTRL_DIETLIBC_TARBALL)
 list(GET dietlibc_source 1 CPUCTRL_DIETLIBC_SHA256)
-set(cpuctrl_licence_texts "${DIETLIBC_DIR}/COPYING=dietlibc-COPYING" "${CMAKE_BINARY_DIR}/libm/COPYRIGHT=musl-COPYRIGHT")
+# The licence texts, as pairs of a file and its name in licences/.
+set(cpuctrl_licence_texts "${DIETLIBC_DIR}/COPYING" dietlibc-COPYING "${CMAKE_BINARY_DIR}/libm/COPYRIGHT" musl-COPYRIGHT)
 file(STRINGS ${CMAKE_BINARY_DIR}/libm/.source musl_source LIMIT_COUNT 1)
 separate_arguments(musl_source)
 list(GET musl_source 0 CPUCTRL_MUSL_TARBALL)
@@ -33,8 +35,16 @@ file(STRINGS ${libgcc_dir}/.source gcc_source LIMIT_COUNT 1)
 separate_arguments(gcc_source)
 list(GET gcc_source 0 CPUCTRL_GCC_TARBALL)
 list(GET gcc_source 1 CPUCTRL_GCC_SHA256)
-list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3=gcc-COPYING3"
-     "${libgcc_dir}/src/COPYING.RUNTIME=gcc-COPYING.RUNTIME")
+list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3" gcc-COPYING3 "${libgcc_dir}/src/COPYING.RUNTIME"
+     gcc-COPYING.RUNTIME)
+# Parts of dietlibc and of libstdc++ under licences of their own, as their
+# source files state them.
+set(excerpts ${CMAKE_BINARY_DIR}/licence-excerpts)
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/licence-excerpts.sh ${excerpts} ${DIETLIBC_DIR} ${DEVICE_LIBSTDCXX}/src
+                COMMAND_ERROR_IS_FATAL ANY)
+foreach(name IN ITEMS dietlibc-strlcpy-BSD dietlibc-md5-RSA libstdc++-fast_float-MIT libstdc++-ryu-Apache-2.0)
+  list(APPEND cpuctrl_licence_texts ${excerpts}/${name} ${name})
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/NOTICE.in ${CMAKE_BINARY_DIR}/NOTICE @ONLY)
 set(CPUCTRL_README_TITLE "cpuclock ${PROJECT_VERSION} for the handheld, ${CPUCTRL_ABI_NAME}")
 string(LENGTH "${CPUCTRL_README_TITLE}" title_length)
@@ -45,12 +55,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/README-handheld.txt.in ${CMAKE_BI
 # licences/ into DESTINATION.
 function(cpuctrl_licence_files destination)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/NOTICE DESTINATION ${destination} ${ARGN})
-  foreach(text IN LISTS cpuctrl_licence_texts)
-    string(REPLACE "=" ";" text ${text})
-    list(GET text 0 from)
-    list(GET text 1 name)
+  set(texts ${cpuctrl_licence_texts})
+  while(texts)
+    list(POP_FRONT texts from name)
     install(FILES ${from} DESTINATION ${destination}/licences RENAME ${name} ${ARGN})
-  endforeach()
+  endwhile()
 endfunction()
 
 # The SDK (the default component) carries them in its documentation folder;
@@ -75,9 +84,14 @@ set(CPACK_ARCHIVE_HANDHELD_FILE_NAME cpuctrl-${PROJECT_VERSION}-handheld-${CPUCT
 set(CPACK_ARCHIVE_SDK_FILE_NAME cpuctrl-${PROJECT_VERSION}-sdk-${CPUCTRL_ABI_TAG})
 set(CPACK_CPUCTRL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_CPUCTRL_SOURCES_NAME cpuctrl-${PROJECT_VERSION}-sources)
-set(CPACK_CPUCTRL_SOURCES "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_DIETLIBC_TARBALL}=dietlibc/${CPUCTRL_DIETLIBC_TARBALL}"
-    "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_MUSL_TARBALL}=musl/${CPUCTRL_MUSL_TARBALL}"
-    "${libgcc_dir}/src=gcc-libgcc" "${DEVICE_LIBSTDCXX}/src=gcc-libstdc++")
+# Pairs of a file or folder and its name in the sources archive: the pinned
+# tarballs, which rebuild everything offline (put them in a download
+# folder), and the parts of GCC's tree that were built, with this project's
+# changes applied.
+set(CPACK_CPUCTRL_SOURCES "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_DIETLIBC_TARBALL}" "dietlibc/${CPUCTRL_DIETLIBC_TARBALL}"
+    "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_MUSL_TARBALL}" "musl/${CPUCTRL_MUSL_TARBALL}"
+    "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_GCC_TARBALL}" "gcc/${CPUCTRL_GCC_TARBALL}"
+    "${libgcc_dir}/src" gcc-libgcc "${DEVICE_LIBSTDCXX}/src" gcc-libstdc++)
 set(CPACK_CPUCTRL_SUMS_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_ABI_TAG}.sha256sums)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-stage.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-finish.cmake)

@@ -2,8 +2,9 @@
 # The release archives, as a user downloads and unpacks them:
 #   release_test.sh SOURCE DOWNLOADS VERSION SIMCHIP E2E_TESTS
 # packages both device presets twice, from two fresh clones of SOURCE's
-# last commit at two paths and a while apart, and compares the archives
-# byte for byte. Then, for each ABI, the first clone's: each archive's
+# last commit at two paths (the second's holds an "=") and a while apart,
+# the second under umask 077, and compares the archives byte for byte.
+# Then, for each ABI, the first clone's: each archive's
 # NAME.sha256 checks it in a folder of the two alone, the release's
 # checksum file lists all three archives; the sources archive, the same for
 # both ABIs, holds the sources that NOTICE names; LICENSE, NOTICE and GCC's
@@ -12,7 +13,11 @@
 # ARMv4T and kernel-ABI checks pass; the SDK builds the
 # example programs and the SDK's consumers (sdk_test.sh); and those
 # programs pass the end-to-end tests on the emulated core and the
-# real-kernel test.
+# real-kernel test. The sources archive, unpacked with its tarballs in a
+# download folder and no network, builds the handheld programs again, byte
+# for byte; it holds a checkout's uncommitted changes, and a file that git
+# does not track stops the packaging. DOWNLOADS, the user's cache, keeps
+# the owner and mode of every file it had.
 set -euo pipefail
 source=$1
 downloads=$2
@@ -28,6 +33,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/check.sh"
+owners_and_modes() { find "$downloads" -printf '%p\t%U %G %m\n'; }
+owners_and_modes > "$work/cache-before"
 
 # What is checked out is released: the last commit, with the working
 # tree's uncommitted changes to tracked files as a commit of their own.
@@ -40,8 +47,8 @@ fi
 untracked=$(git -C "$source" ls-files --others --exclude-standard | head -5)
 [ -z "$untracked" ] || echo "release_test: files that git does not track are not packaged:" $untracked
 
-# package TREE [USER]: both presets' archives, from a fresh clone at TREE,
-# made as USER (a user id) when given.
+# package TREE [USER] DOWNLOADS [UMASK]: both presets' archives, from a
+# fresh clone at TREE, made as USER (a user id) when given, under UMASK.
 package() {
   local as=()
   git clone -q --no-checkout "$source" "$1" && git -C "$1" checkout -q "$rev"
@@ -49,21 +56,23 @@ package() {
     chown -R "$2:$2" "$1"
     as=(setpriv --reuid="$2" --regid="$2" --clear-groups env HOME="$1")
   fi
+  umask "${4:-022}"
   for preset in device device-eabi; do
     "${as[@]}" cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$3" >"$1.log" 2>&1 &&
       "${as[@]}" cmake --build "$1/build/$preset" --target package >>"$1.log" 2>&1 || { tail -30 "$1.log"; return 1; }
   done
 }
 first=$work/a/cpuctrl
-second=$work/b/another/path/cpuctrl
+second=$work/b/another/pa=th/cpuctrl
 mkdir -p "$(dirname "$first")" "$(dirname "$second")"
 # The second is made by another user when this runs as root (the archives
-# must not record who made them), from a copy of the downloads it can read.
+# must not record who made them), from a copy of the downloads that it
+# owns: the user's own cache is left as it is.
 if [ "$(id -u)" -eq 0 ]; then
   other_user=65534
   chmod 755 "$work"
   mkdir "$work/downloads"
-  cp -l "$downloads"/*.tar.* "$work/downloads/" 2>/dev/null || cp "$downloads"/*.tar.* "$work/downloads/"
+  cp "$downloads"/*.tar.* "$work/downloads/"
   chown -R "$other_user:$other_user" "$work/downloads" "$work/b"
   second_downloads=$work/downloads
 else
@@ -74,7 +83,7 @@ fi
 package "$first" "" "$downloads" &
 first_pid=$!
 sleep 1
-package "$second" "$other_user" "$second_downloads" &
+package "$second" "$other_user" "$second_downloads" 077 &
 second_pid=$!
 wait "$first_pid" && wait "$second_pid" || exit 1
 
@@ -93,8 +102,10 @@ names_pinned_sources() {
 }
 licences_in() {
   local f
-  for f in LICENSE NOTICE licences/{dietlibc-COPYING,musl-COPYRIGHT,gcc-COPYING3,gcc-COPYING.RUNTIME}; do
-    [ -s "$1/$f" ] || return 1
+  for f in LICENSE NOTICE licences/{dietlibc-COPYING,musl-COPYRIGHT,gcc-COPYING3,gcc-COPYING.RUNTIME} \
+           licences/{dietlibc-strlcpy-BSD,dietlibc-md5-RSA,libstdc++-fast_float-MIT,libstdc++-ryu-Apache-2.0}; do
+    [ -s "$1/$f" ] && grep -qF "licences/${f#licences/}" "$1/NOTICE" || [ "$f" = LICENSE ] || [ "$f" = NOTICE ] ||
+      return 1
   done
 }
 for build in "device old oldabi" "device-eabi eabi eabi"; do
@@ -114,14 +125,16 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   done
   check "$tag: $sums checks all three archives" \
     '(cd "$packages" && sha256sum --check --quiet "$sums") && [ "$(wc -l < "$packages/$sums")" -eq 3 ]'
-  check "$tag: the sources archive is the other ABI's" 'cmp "$packages/$sources" "$first/build/device/packages/$sources"'
-  check "$tag: each checksum line is sha256sum's, hash and name two spaces apart" \
-    '! grep -hvE "^[0-9a-f]{64}  [^ ]+$" "$packages/$sums" "$packages"/*.sha256'
+  check "$tag: each checksum line is sha256sum's, hash and name two spaces apart, the name without a folder" \
+    '! grep -hvE "^[0-9a-f]{64}  [^ /]+$" "$packages/$sums" "$packages"/*.sha256'
   check "$tag: the entries of each archive are in name order, owned by 0" 'in_order_owned_by_0 "$packages"/*.tar.xz'
   tar -xJf "$packages/$sources" -C "$work"
   src=$work/cpuctrl-$version-sources
   check "$tag: the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
     '[ -f "$src/cpuctrl/cmake/dietlibc.patch" ] && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
+     tar -tJf "$src/gcc/gcc-12.2.0-dfsg.tar.xz" gcc-12.2.0/libgcc/config/arm/libunwind.S >/dev/null &&
+     head -1 "$src/gcc-libgcc/libunwind.S" | grep -q "Changed for cpuctrl" &&
+     sed -n 2p "$src/gcc-libstdc++/libstdc++-v3/configure" | grep -q "Changed for cpuctrl" &&
      [ -f "$src/gcc-libgcc/libgcc2.c" ] && [ -f "$src/gcc-libgcc/COPYING.RUNTIME" ] &&
      [ -f "$src/gcc-libgcc/unwind-arm.c" ] && [ -f "$src/gcc-libstdc++/libstdc++-v3/configure" ] &&
      [ -f "$src/gcc-libstdc++/libstdc++-v3/libsupc++/eh_throw.cc" ] && [ -f "$src/gcc-libstdc++/COPYING3" ] &&
@@ -178,6 +191,49 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   }
   check "$tag: the unpacked programs pass the end-to-end tests" e2e
 done
+check "the sources archive is the same for both ABIs" \
+  'cmp "$first/build/device-eabi/packages/cpuctrl-$version-sources.tar.xz" \
+       "$first/build/device/packages/cpuctrl-$version-sources.tar.xz"'
+
+# The sources archive rebuilds the handheld programs with no network: its
+# tarballs in a download folder (with the C++ library kept from the user's
+# cache, which the programs do not contain), an apt-get that always fails.
+rebuild=$work/rebuild
+mkdir -p "$rebuild/downloads" "$rebuild/bin"
+tar -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$rebuild"
+cp "$rebuild/cpuctrl-$version-sources"/{dietlibc,musl,gcc}/*.tar.* "$rebuild/downloads/"
+cp -a "$downloads/libstdcxx" "$rebuild/downloads/" 2>/dev/null || true
+printf '#!/bin/sh\necho "apt-get $*" >> "%s/apt-calls"\nexit 100\n' "$rebuild" > "$rebuild/bin/apt-get"
+chmod +x "$rebuild/bin/apt-get"
+rebuilt() {
+  local tree=$rebuild/cpuctrl-$version-sources/cpuctrl program
+  PATH=$rebuild/bin:$PATH cmake -S "$tree" --preset device -DCPUCTRL_DOWNLOAD_DIR="$rebuild/downloads" \
+    >"$rebuild/log" 2>&1 &&
+    PATH=$rebuild/bin:$PATH cmake --build "$tree/build/device" --target cpuclock clockinfo >>"$rebuild/log" 2>&1 ||
+    { tail -20 "$rebuild/log"; return 1; }
+  mkdir -p "$rebuild/handheld"
+  tar -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oldabi.tar.xz" -C "$rebuild/handheld"
+  for program in cpuclock clockinfo; do
+    cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-oldabi/$program" || return 1
+  done
+  [ ! -e "$rebuild/apt-calls" ]
+}
+check "the sources archive, offline, builds the handheld programs byte for byte" rebuilt
+
+# What is packaged is what was built: a checkout's uncommitted change goes
+# into the sources archive, a file that git does not track stops it.
+echo "An uncommitted line." >> "$first/README.md"
+cmake --build "$first/build/device" --target package >"$work/log" 2>&1 || tail -20 "$work/log"
+check "a checkout's uncommitted change is in the sources archive, and said" \
+  'grep -q "the working tree has uncommitted changes" "$work/log" &&
+   tar -xOJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" \
+     "cpuctrl-$version-sources/cpuctrl/README.md" | tail -1 | grep -qx "An uncommitted line."'
+git -C "$first" checkout -q README.md
+touch "$first/tool/untracked.cpp"
+check "a file that git does not track stops the packaging, named" \
+  '! cmake --build "$first/build/device" --target package >"$work/log" 2>&1 && grep -q "untracked.cpp" "$work/log"'
+rm "$first/tool/untracked.cpp"
+
 # SOURCE_DATE_EPOCH, when set, gives every time in the archives.
 SOURCE_DATE_EPOCH=1000000000 cmake --build "$first/build/device" --target package >"$work/log" 2>&1 ||
   tail -20 "$work/log"
@@ -186,4 +242,7 @@ check "with SOURCE_DATE_EPOCH, every entry has its time" \
         awk "{print \$4}" | sort -u)" = 2001-09-09 ]'
 "$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oldabi" "$work/run-eabi" "$version" "$simchip" | tail -1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+check "the user's cache keeps the owner and mode of every file it had" \
+  'owners_and_modes | awk -F"\t" "NR == FNR { now[\$1] = \$2; next } now[\$1] != \$2 { print; bad = 1 } END { exit bad }" \
+     - "$work/cache-before"'
 exit $status
