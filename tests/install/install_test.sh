@@ -2,8 +2,9 @@
 # Installs a build into a scratch prefix and builds a small program against
 # it twice: through find_package(cpuctrl) and through pkg-config. Then the
 # same for fresh builds of the library installed as a distribution would,
-# with a library directory two levels deep, and with an absolute library or
-# header directory, which the pkg-config file must name as it is.
+# with a library directory two levels deep, and with an absolute library
+# (in a folder whose name holds a space) or header directory, which the
+# pkg-config file must name as it is, its spaces escaped.
 set -euo pipefail
 build=$1
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,9 +22,9 @@ consumers() {
   cmake -S "$consumer" -B "$work/cmake-$name" -G Ninja "$where" >/dev/null
   cmake --build "$work/cmake-$name" >/dev/null
   "$work/cmake-$name/consumer"
-  # shellcheck disable=SC2046
-  cc "$consumer/main.c" $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs cpuctrl) \
-    -o "$work/pkgconfig-$name"
+  # As a Makefile's shell reads the flags: pkg-config's escapes taken.
+  eval "cc \"\$consumer/main.c\" $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs cpuctrl) \
+    -o \"\$work/pkgconfig-$name\""
   "$work/pkgconfig-$name"
 }
 
@@ -50,15 +51,15 @@ consumers multiarch "$work/staged/usr" "$work/staged/usr/$multiarch"
 expect_line() {
   grep -qxF "$2" "$1" || { echo "install_test: $1 lacks '$2':" >&2; cat "$1" >&2; exit 1; }
 }
-library abslib -DCMAKE_INSTALL_PREFIX="$work/abslib" -DCMAKE_INSTALL_LIBDIR="$work/elsewhere/lib64"
+library abslib -DCMAKE_INSTALL_PREFIX="$work/abslib" -DCMAKE_INSTALL_LIBDIR="$work/else where/lib64"
 cmake --install "$work/abslib-build" >/dev/null
-expect_line "$work/elsewhere/lib64/pkgconfig/cpuctrl.pc" "libdir=$work/elsewhere/lib64"
-expect_line "$work/elsewhere/lib64/pkgconfig/cpuctrl.pc" "includedir=$work/abslib/include"
-consumers abslib - "$work/elsewhere/lib64"
+expect_line "$work/else where/lib64/pkgconfig/cpuctrl.pc" "libdir=$work/else\ where/lib64"
+expect_line "$work/else where/lib64/pkgconfig/cpuctrl.pc" "includedir=$work/abslib/include"
+consumers abslib - "$work/else where/lib64"
 library absinc -DCMAKE_INSTALL_PREFIX="$work/absinc" -DCMAKE_INSTALL_INCLUDEDIR="$work/headers"
 cmake --install "$work/absinc-build" >/dev/null
 expect_line "$work/absinc/lib/pkgconfig/cpuctrl.pc" "libdir=$work/absinc/lib"
 expect_line "$work/absinc/lib/pkgconfig/cpuctrl.pc" "includedir=$work/headers"
 consumers absinc "$work/absinc" "$work/absinc/lib"
 echo "install_test: find_package and pkg-config builds run, with lib/, $multiarch/, an absolute library" \
-  "directory and an absolute header directory"
+  "directory with a space and an absolute header directory"

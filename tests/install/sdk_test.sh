@@ -171,6 +171,16 @@ lifetimes 0 lifetimes
 exceptions 0 exceptions
 no_exceptions 134 no_exceptions
 TABLE
+# Only what a program uses is linked (--gc-sections): a vector of strings,
+# about 62 KB (EABI) to 66 KB (old ABI) stripped, is some 99 KB without.
+printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
+  'int main() { std::vector<std::string> v{"hello", "handheld"}; std::printf("%s\n", (v[0] + v[1]).c_str()); }' \
+  > "$work/vector.cpp"
+# shellcheck disable=SC2046
+arm-linux-gnueabi-g++ "$work/vector.cpp" $(pc --cflags --libs) -o "$work/vector" &&
+  arm-linux-gnueabi-strip "$work/vector"
+check "a C++ program with a vector of strings is at most 72 KiB stripped" \
+  '[ -f "$work/vector" ] && [ "$(stat -c %s "$work/vector")" -le 73728 ]'
 # <chrono>'s clocks read gettimeofday: the handheld's kernel has no
 # clock_gettime.
 check "<chrono> asks for no clock_gettime" \

@@ -14,7 +14,9 @@
 #   status 124; the emulator's own failures (an init file that is not
 #   there, a log or final window that cannot be written) end it at once
 #   with status 125 and the emulator's words; a program's path may hold a
-#   space.
+#   space;
+# - abi_of.sh, which picks the kernel for scripts/sim --board: old ABI or
+#   EABI, from the ELF header.
 # build.sh runs from a copy of its folder, into kernel folders of its own;
 # only the download cache (the kernel source, already there) is shared.
 set -euo pipefail
@@ -93,6 +95,13 @@ ended=0
 BOOT_SECONDS=5 "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
 check "a program that never ends is stopped after BOOT_SECONDS, with status 124" \
   '[ "$ended" -eq 124 ] && [ $(($(date +%s) - start)) -lt 30 ]'
+
+# The kernel for a program: its ABI, read from its ELF header.
+arm-linux-gnueabi-gcc -mabi=aapcs-linux -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever-eabi"
+check "abi_of: the old-ABI program is oabi, the EABI one eabi, and a host program is refused" \
+  '[ "$("$source/tests/kernel/abi_of.sh" "$work/forever")" = oabi ] &&
+   [ "$("$source/tests/kernel/abi_of.sh" "$work/forever-eabi")" = eabi ] &&
+   ! "$source/tests/kernel/abi_of.sh" /bin/sh 2>/dev/null'
 
 # The emulator's own failures are its, not a time-out: at once, with its
 # words.

@@ -26,6 +26,7 @@ static volatile uint64_t u64 = 0xfedcba9876543210ULL, big_divisor = 0x100000001U
 static volatile int64_t s64 = -1000000000000LL;
 static volatile int32_t i32 = -7;
 static volatile unsigned shift = 36;
+static volatile double re1 = 1.0, im1 = 2.0, re2 = 3.0, im2 = 4.0;
 
 int main(void)
 {
@@ -49,5 +50,10 @@ int main(void)
     printf("bits clz %d ctz %d popcount %d clzll %d ctzll %d popcountll %d parity %d\n", __builtin_clz(0x00f00000u),
            __builtin_ctz(0x00f00000u), __builtin_popcount(0xf0f0f0f1u), __builtin_clzll(u64 >> shift),
            __builtin_ctzll(u64 << shift), __builtin_popcountll(u64), __builtin_parity(0x7u));
+    /* Complex division is a helper's (__divdc3, __divsc3). */
+    const _Complex double zd = (re1 + im1 * 1.0i) / (re2 + im2 * 1.0i);
+    const _Complex float zf = (float)re1 / ((float)re2 + (float)im2 * 1.0if);
+    printf("complex (1+2i)/(3+4i) %llx %llx  1/(3+4i)f %x %x\n", dbits(__real__ zd), dbits(__imag__ zd),
+           fbits(__real__ zf), fbits(__imag__ zf));
     return 0;
 }
