@@ -22,9 +22,9 @@
 #include "cpuctrl_regs.h"
 
 enum { SETTLE_READS = 4 };
-static const uint16_t map[] = {PLL_POWER_REG,      PLL_STATUS_REG,      CLK_ENABLE_REG,      FPLL_SET_REG,
-                               FPLL_VAL_REG,       UPLL_SET_REG,        UPLL_VAL_REG,        APLL_VAL_REG,
-                               CLK_DIV_REG,        DISP_CLK_REG,        INT_ENABLE_920_REG,  INT_ENABLE_940_REG,
+static const uint16_t map[] = {PLL_POWER_REG,       PLL_STATUS_REG,      CLK_ENABLE_REG,     FPLL_SET_REG,
+                               FPLL_VAL_REG,        UPLL_SET_REG,        UPLL_VAL_REG,       APLL_VAL_REG,
+                               CLK_DIV_REG,         DISP_CLK_REG,        INT_ENABLE_920_REG, INT_ENABLE_940_REG,
                                INT_PENDING_920_REG, INT_PENDING_940_REG, CTRL_940_REG};
 
 static volatile uint16_t *reg(volatile uint8_t *window, uint16_t offset)

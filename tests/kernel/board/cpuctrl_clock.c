@@ -75,8 +75,8 @@ struct CpuctrlClockState {
     MemoryRegion iomem;
     uint16_t regs[WINDOW_SIZE / 2];
     uint16_t reset_regs[WINDOW_SIZE / 2]; /* what a reset restores */
-    unsigned fpll_reads_left; /* 0: the FPLL has settled */
-    unsigned upll_reads_left; /* 0: the UPLL has settled */
+    unsigned fpll_reads_left;             /* 0: the FPLL has settled */
+    unsigned upll_reads_left;             /* 0: the UPLL has settled */
     char *init_path;
     char *final_path;
     char *log_path;
