@@ -64,6 +64,10 @@ for arg in "$@"; do
   esac
 done
 
+case $name in
+  *[!A-Za-z0-9._+-]*) echo "boot.sh: the program's name must be a plain file name: '$name'" >&2; exit 2 ;;
+esac
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The program goes in under its own name from a copy whose path has no
@@ -75,9 +79,6 @@ cp -- "$program" "$work/program"
   [ -z "$mem" ] || echo "nod /dev/mem 0600 0 0 c 1 1"
   echo "file /$name $work/program 0755 0 0"
 } > "$work/list"
-case $name in
-  *[!A-Za-z0-9._+-]*) echo "boot.sh: the program's name must be a plain file name: '$name'" >&2; exit 2 ;;
-esac
 "$kernel/gen_init_cpio" "$work/list" > "$work/initramfs"
 [ -z "$final" ] || rm -f -- "$final"
 
@@ -110,7 +111,7 @@ if [ "$ended" -lt "$boots" ]; then
     echo "$console" >&2
     exit 124
   fi
-  echo "boot.sh: the emulator ended with status $qemu before $name had run; it said:" >&2
+  echo "boot.sh: the emulator ended with status $qemu before $name had ended; it said:" >&2
   cat "$work/qemu.log" >&2
   exit 125
 fi
