@@ -54,11 +54,15 @@ execute_process(
         $untracked "(commit, remove or ignore them)" >&2
       exit 1
     fi
-    rev=$(git -C "$1" stash create)
-    if [ -n "$rev" ]; then
+    # (An index older than the files, as after a copy or a change of owner,
+    # is brought up to date first where it can be.)
+    git -C "$1" update-index -q --refresh >/dev/null 2>&1 || true
+    rev=HEAD
+    if ! git -C "$1" diff-index --quiet HEAD --; then
+      rev=$(git -C "$1" stash create)
       echo "package: the working tree has uncommitted changes; the sources archive holds them, as built"
     fi
-    git -C "$1" archive "${rev:-HEAD}" | tar -xf - -C "$2"]]
+    git -C "$1" archive "$rev" | tar -xf - -C "$2"]]
     bash ${CPACK_CPUCTRL_SOURCE_DIR} ${top}/cpuctrl RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "package: the sources archive could not take this project's source")
