@@ -1,7 +1,9 @@
-// The fuzz harness itself (window.hpp), as a target: built twice.
+// The fuzz harness itself (window.hpp), as a target: built three times.
 //   harness_sound_fuzz   writes outside the register map on every input,
 //                        and finds the window laid afresh each time: it
 //                        must run without a finding;
+//   harness_stale_fuzz   the same on a window that is not laid afresh
+//                        (HARNESS_STALE_WINDOW): that check must find it;
 //   harness_fault_fuzz   a known fault, a stray write to the window's last
 //                        halfword on some inputs: the comparison of the
 //                        whole window must find it.

@@ -20,7 +20,9 @@ namespace fuzzwin {
 using Regs = std::array<uint16_t, cpuctrl::WINDOW_SIZE / 2>;
 
 // Every register of the map takes a value from the input; the rest of the
-// window a fixed pattern, so that a stray write shows.
+// window a fixed pattern, so that a stray write shows. (Built with
+// HARNESS_STALE_WINDOW, for the harness's own test, the pattern is laid
+// only once, and what one input left stays for the next.)
 inline Regs &fill(FuzzedDataProvider &input)
 {
     static const Regs pattern = [] {
@@ -29,7 +31,15 @@ inline Regs &fill(FuzzedDataProvider &input)
         return p;
     }();
     alignas(4096) static Regs window;
+#if defined(HARNESS_STALE_WINDOW)
+    static bool laid = false;
+    if (!laid) {
+        std::memcpy(window.data(), pattern.data(), sizeof window);
+        laid = true;
+    }
+#else
     std::memcpy(window.data(), pattern.data(), sizeof window);
+#endif
     for (const cpuctrl::RegOffset off : cpuctrl::ALL_REGS) {
         window[off / 2] = input.ConsumeIntegral<uint16_t>();
     }
