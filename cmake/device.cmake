@@ -1,4 +1,5 @@
-# Device build settings: dietlibc for the C library, compiler helpers for
+# Device build settings: dietlibc for the C library of this project's own
+# programs (musl for the SDK's), compiler helpers for
 # ARMv4T and the chosen ABI, nothing of the C++ runtime in this project's
 # own programs (the SDK has the C++ library), and small stripped static
 # binaries.
@@ -23,7 +24,8 @@ endfunction()
 # configured, and configured again when what they are built from changes.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_CURRENT_LIST_DIR}/dietlibc.patch
-             ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE_CURRENT_LIST_DIR}/musl.sh ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh
+             ${CMAKE_CURRENT_LIST_DIR}/musl-libc.sh ${CMAKE_CURRENT_LIST_DIR}/musl/armv4t.patch
+             ${CMAKE_CURRENT_LIST_DIR}/musl/oabi.patch ${CMAKE_CURRENT_LIST_DIR}/musl.sh ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh
              ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.patch
              ${CMAKE_CURRENT_LIST_DIR}/libunwind.patch ${CMAKE_CURRENT_LIST_DIR}/gcc.sh
              ${CMAKE_CURRENT_LIST_DIR}/apt-fetch.sh)
@@ -31,10 +33,11 @@ set(DIETLIBC_DIR ${CMAKE_BINARY_DIR}/dietlibc)
 message(STATUS "Building dietlibc for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${DIETLIBC_DIR}")
 cpuctrl_device_run(dietlibc ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
                    ${CPUCTRL_DOWNLOAD_DIR})
-# The SDK's maths library (this project's own programs use none).
-set(DEVICE_LIBM ${CMAKE_BINARY_DIR}/libm/libm.a)
-cpuctrl_device_run("The maths library" ${CMAKE_CURRENT_LIST_DIR}/libm.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
-                   ${CPUCTRL_DOWNLOAD_DIR})
+# The SDK's C library, with its maths library: musl.
+set(MUSL_DIR ${CMAKE_BINARY_DIR}/musl)
+message(STATUS "Building musl for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${MUSL_DIR}")
+cpuctrl_device_run("The SDK's C library" ${CMAKE_CURRENT_LIST_DIR}/musl-libc.sh ${CMAKE_BINARY_DIR}
+                   ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
 
 # The compiler's helpers, built from GCC's source for this ABI.
 cpuctrl_device_run("The compiler's helper library" ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh ${CMAKE_BINARY_DIR}
@@ -99,21 +102,20 @@ endfunction()
 # An install is a prefix that builds programs for the handheld with nothing
 # but Debian's cross compiler: the library, its header, its CMake package,
 # and a pkg-config file that carries every flag; in sysroot/, what every
-# program for the handheld is built on, dietlibc as built here (headers in
-# sysroot/include, sysroot/lib/libc.a and start.o) and the compiler helpers
-# for this ABI (sysroot/lib/libgcc.a); and a CMake toolchain file for
-# programs. The maths library (sysroot/lib/libm.a) is in every program's
-# link, so that <math.h> works with and without -lm, and -lm finds it
+# program for the handheld is built on, musl as built here (headers in
+# sysroot/include, sysroot/lib/libc.a with the maths library in it, and the
+# start files crt1.o, crti.o and crtn.o), the compiler helpers for this ABI
+# (sysroot/lib/libgcc.a, libgcc_eh.a) and the C++ library; and a CMake
+# toolchain file for programs. musl's empty libm.a, libpthread.a, librt.a
+# and the like stand beside libc.a, so that -lm and the others find them
 # first, never the build machine's. It goes into a prefix of its own unless
 # told otherwise, never the host's default.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
 endif()
-install(DIRECTORY ${DIETLIBC_DIR}/include/ DESTINATION sysroot/include PATTERN math.h EXCLUDE)
-install(FILES ${CMAKE_BINARY_DIR}/libm/include/math.h DESTINATION sysroot/include)
-install(FILES ${DIETLIBC_DIR}/bin-arm/dietlibc.a DESTINATION sysroot/lib RENAME libc.a)
-install(FILES ${DIETLIBC_DIR}/bin-arm/start.o DESTINATION sysroot/lib)
-install(FILES ${DEVICE_LIBGCC} ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a ${DEVICE_LIBM}
+install(DIRECTORY ${MUSL_DIR}/include/ DESTINATION sysroot/include)
+install(DIRECTORY ${MUSL_DIR}/lib/ DESTINATION sysroot/lib)
+install(FILES ${DEVICE_LIBGCC} ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a
               ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a DESTINATION sysroot/lib)
 install(DIRECTORY ${DEVICE_LIBSTDCXX}/include/c++ DESTINATION sysroot/include)
 
@@ -128,8 +130,8 @@ install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INS
 # pkg-config escapes the spaces of the SDK's path in -I, -L and --sysroot
 # flags, but not always in a path joined to -isystem: so the system
 # headers are named within the sysroot ("=" is the sysroot), and every
-# library and start.o are found through -L.
+# library and start file is found through -L. crtn.o ends the link.
 set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -fno-gnu-unique -nostdinc --sysroot=\${prefix}/sysroot -I\${includedir} \
 -isystem=/include/c++ -isystem=/include/c++/arm-linux-gnueabi -isystem=/include")
-set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:start.o \
--Wl,--start-group -lstdc++ -lc -lm -lgcc -lgcc_eh -Wl,--end-group -Wl,-z,noexecstack -Wl,--gc-sections")
+set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:crt1.o \
+-l:crti.o -Wl,--start-group -lstdc++ -lc -lgcc -lgcc_eh -Wl,--end-group -l:crtn.o -Wl,-z,noexecstack -Wl,--gc-sections")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the C++ standard library for the handheld's ARMv4T core, on the
-# C library, maths library and helpers already built in DEST by
-# dietlibc.sh, libm.sh and libgcc.sh:
+# C library and helpers already built in DEST by musl-libc.sh and
+# libgcc.sh:
 #   libstdcxx.sh [--key] DEST ABI DOWNLOADS
 # Into DEST/libstdcxx: lib/libstdc++.a and lib/libsupc++.a (the language's
 # run-time support alone: new and delete, exceptions, RTTI, static locals),
@@ -18,7 +18,7 @@
 #   - the generic OS and locale layers (the GNU/Linux ones assume glibc);
 #   - no clock_gettime, which the handheld's kernel lacks: <chrono>'s
 #     clocks read gettimeofday;
-#   - no wchar_t I/O, no precompiled headers, no shared library;
+#   - no precompiled headers, no shared library;
 #   - built with -fno-gnu-unique, as every C++ program for the old ABI must
 #     be (its assembler refuses STB_GNU_UNIQUE symbols).
 # configure runs its link tests against the libraries in DEST, so what it
@@ -47,12 +47,12 @@ cross=${CROSS:-arm-linux-gnueabi-}
 flags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fno-gnu-unique"
 out=$dest/libstdcxx
 cache=$downloads/libstdcxx
-for d in dietlibc libm libgcc; do
+for d in musl libgcc; do
   [ -f "$dest/$d/.built-from" ] || { echo "libstdcxx.sh: $dest/$d is not built" >&2; exit 1; }
 done
 
 config_check=$here/../tests/checks/cxx_config_check.sh
-key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/libstdcxx.patch" "$config_check" "$dest"/{dietlibc,libm,libgcc}/.built-from
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/libstdcxx.patch" "$config_check" "$dest"/{musl,libgcc}/.built-from
         "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
 kept=$cache/$abi-$key
 if [ -n "$key_only" ]; then
@@ -121,8 +121,8 @@ cp "$src/libgcc/config/arm/unwind-arm.h" "$work/unwind/unwind.h"
 cp "$src/gcc/ginclude/unwind-arm-common.h" "$work/unwind/"
 
 in=$work/dest
-lib=$in/dietlibc/bin-arm
-includes="-nostdinc -isystem $in/libm/include -isystem $in/dietlibc/include -isystem $work/unwind"
+lib=$in/musl/lib
+includes="-nostdinc -isystem $in/musl/include -isystem $work/unwind"
 build=$work/build
 mkdir "$build"
 # Paths that the compiler records (__FILE__ in the library's messages) are
@@ -133,10 +133,10 @@ log=$work/log
 (cd "$build" &&
  CC="${cross}gcc $flags $includes" CXX="${cross}g++ $flags -nostdinc++ $includes" \
  CFLAGS="-Os $prefix_maps" CXXFLAGS="-Os -ffunction-sections -fdata-sections $prefix_maps" \
- LDFLAGS="-static -nostdlib $lib/start.o" \
- LIBS="-Wl,--start-group $lib/dietlibc.a $in/libm/libm.a $in/libgcc/libgcc.a $in/libgcc/libgcc_eh.a -Wl,--end-group" \
+ LDFLAGS="-static -nostdlib $lib/crt1.o $lib/crti.o" \
+ LIBS="-Wl,--start-group $lib/libc.a $in/libgcc/libgcc.a $in/libgcc/libgcc_eh.a -Wl,--end-group $lib/crtn.o" \
  "$src/libstdc++-v3/configure" --host="${cross%-}" --prefix=/ --disable-multilib --disable-shared \
-   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --disable-libstdcxx-threads --disable-wchar_t \
+   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --disable-libstdcxx-threads \
    --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=no \
    --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=no >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }

@@ -1,6 +1,6 @@
 # Sourced by the device build's scripts, after apt-fetch.sh: musl's source,
-# of which the device SDK uses the maths library (libm.sh) and the
-# floating-point conversion of printf (dietlibc.sh). Debian's musl source
+# the SDK's C library (musl-libc.sh), and the floating-point conversion of
+# printf in the tools' dietlibc (dietlibc.sh). Debian's musl source
 # package; its upstream tarball is pinned by SHA-256.
 #   fetch_musl DOWNLOADS    leaves DOWNLOADS/$musl_orig in place, checked
 musl_orig=musl_1.2.3.orig.tar.gz

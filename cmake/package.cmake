@@ -18,15 +18,15 @@
 # archives (the sources archive the same for both ABIs): every time in them is the commit's (SOURCE_DATE_EPOCH, when
 # set, wins), entries are in a fixed order, owned by 0, with fixed modes.
 
-# What the notice names: the exact sources of dietlibc, of musl's parts and
+# What the notice names: the exact sources of dietlibc, of musl and
 # of the compiler helpers, and their licence texts.
 file(STRINGS ${DIETLIBC_DIR}/.source dietlibc_source LIMIT_COUNT 1)
 separate_arguments(dietlibc_source)
 list(GET dietlibc_source 0 CPUCTRL_DIETLIBC_TARBALL)
 list(GET dietlibc_source 1 CPUCTRL_DIETLIBC_SHA256)
 # The licence texts, as pairs of a file and its name in licences/.
-set(cpuctrl_licence_texts "${DIETLIBC_DIR}/COPYING" dietlibc-COPYING "${CMAKE_BINARY_DIR}/libm/COPYRIGHT" musl-COPYRIGHT)
-file(STRINGS ${CMAKE_BINARY_DIR}/libm/.source musl_source LIMIT_COUNT 1)
+set(cpuctrl_licence_texts "${DIETLIBC_DIR}/COPYING" dietlibc-COPYING "${MUSL_DIR}/COPYRIGHT" musl-COPYRIGHT)
+file(STRINGS ${MUSL_DIR}/.source musl_source LIMIT_COUNT 1)
 separate_arguments(musl_source)
 list(GET musl_source 0 CPUCTRL_MUSL_TARBALL)
 list(GET musl_source 1 CPUCTRL_MUSL_SHA256)
@@ -37,12 +37,12 @@ list(GET gcc_source 0 CPUCTRL_GCC_TARBALL)
 list(GET gcc_source 1 CPUCTRL_GCC_SHA256)
 list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3" gcc-COPYING3 "${libgcc_dir}/src/COPYING.RUNTIME"
      gcc-COPYING.RUNTIME)
-# Parts of dietlibc and of libstdc++ under licences of their own, as their
-# source files state them.
+# Parts of libstdc++ under licences of their own, as their source files
+# state them.
 set(excerpts ${CMAKE_BINARY_DIR}/licence-excerpts)
-execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/licence-excerpts.sh ${excerpts} ${DIETLIBC_DIR} ${DEVICE_LIBSTDCXX}/src
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/licence-excerpts.sh ${excerpts} ${DEVICE_LIBSTDCXX}/src
                 COMMAND_ERROR_IS_FATAL ANY)
-foreach(name IN ITEMS dietlibc-strlcpy-BSD dietlibc-md5-RSA libstdc++-fast_float-MIT libstdc++-ryu-Apache-2.0)
+foreach(name IN ITEMS libstdc++-fast_float-MIT libstdc++-ryu-Apache-2.0)
   list(APPEND cpuctrl_licence_texts ${excerpts}/${name} ${name})
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/NOTICE.in ${CMAKE_BINARY_DIR}/NOTICE @ONLY)

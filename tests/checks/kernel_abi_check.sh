@@ -8,8 +8,8 @@
 #   instruction, 0x900000..0x9fffff (an EABI "svc 0" dies with SIGILL);
 # - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
 #   (the "mvn rN, #0xf000" idiom, or such an address as a literal), no
-#   __aeabi_read_tp or __arm_set_tls, and no stack-protector guard set-up
-#   (which the C library's start-up would need).
+#   __aeabi_read_tp or __arm_set_tls, and no stack-protector guard unless
+#   the C library's start-up sets it up (__init_ssp, musl's).
 # Files must be given unstripped: the symbols are checked, and literal pools
 # read as data only with them. A file without a symbol table is refused.
 set -euo pipefail
@@ -51,8 +51,10 @@ for file in "$@"; do
     fail "has no symbol table: give the unstripped file"
     continue
   fi
-  bad=$("$nm" "$file" 2>/dev/null | awk '{print $NF}' |
-        grep -xE '__aeabi_read_tp|__arm_set_tls|__stack_chk_guard|__guard_setup' || true)
+  symbols=$("$nm" "$file" 2>/dev/null | awk '{print $NF}')
+  guard='|__stack_chk_guard|__guard_setup'
+  ! grep -qx __init_ssp <<<"$symbols" || guard=""
+  bad=$(grep -xE "__aeabi_read_tp|__arm_set_tls$guard" <<<"$symbols" || true)
   [ -z "$bad" ] || fail "needs the thread register or a stack guard:" "$bad"
 done
 [ $status -eq 0 ] && echo "kernel_abi_check: $# files, $abi ABI, nothing the handheld's kernel lacks"

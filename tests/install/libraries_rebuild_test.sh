@@ -57,8 +57,8 @@ check "with no download" '[ ! -e "$work/apt-calls" ]'
 # has the headers' configuration as the check wants it, and a library that
 # says which build it is.
 cxx=$work/cxx
-mkdir -p "$cxx/dest"/{dietlibc,libm,libgcc} "$cxx/downloads"
-for d in dietlibc libm libgcc; do echo "$d as built" > "$cxx/dest/$d/.built-from"; done
+mkdir -p "$cxx/dest"/{musl,libgcc} "$cxx/downloads"
+for d in musl libgcc; do echo "$d as built" > "$cxx/dest/$d/.built-from"; done
 libstdcxx() { "$source/cmake/libstdcxx.sh" "$@" "$cxx/dest" aapcs-linux "$cxx/downloads"; }
 # stand_in KEPT NAME [CONFIG]: a finished build in KEPT.
 stand_in() {
@@ -70,14 +70,14 @@ stand_in() {
 stand_in "$(libstdcxx --key)" first
 libstdcxx 2>/dev/null
 check "the C++ library of the build's key is installed" '[ "$(cat "$cxx/dest/libstdcxx/lib/libstdc++.a")" = first ]'
-echo "dietlibc as built again" > "$cxx/dest/dietlibc/.built-from"
+echo "musl as built again" > "$cxx/dest/musl/.built-from"
 stand_in "$(libstdcxx --key)" second
 libstdcxx 2>/dev/null
 check "a changed C library's key takes its own C++ library, not the one the build tree holds" \
   '[ "$(cat "$cxx/dest/libstdcxx/lib/libstdc++.a")" = second ]'
 sed 's|^/\* #undef _GLIBCXX_HAS_GTHREADS \*/|#define _GLIBCXX_HAS_GTHREADS 1|' \
   "$source/tests/checks/fixtures/cxx_config.h" > "$work/threads.h"
-echo "libm as built again" > "$cxx/dest/libm/.built-from"
+echo "libgcc as built again" > "$cxx/dest/libgcc/.built-from"
 stand_in "$(libstdcxx --key)" threaded "$work/threads.h"
 check "a kept C++ library whose configuration the check refuses is refused on use" \
   '! libstdcxx 2>"$work/said" && grep -q "configure chose _GLIBCXX_HAS_GTHREADS" "$work/said"'

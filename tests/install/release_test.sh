@@ -103,7 +103,7 @@ names_pinned_sources() {
 licences_in() {
   local f
   for f in LICENSE NOTICE licences/{dietlibc-COPYING,musl-COPYRIGHT,gcc-COPYING3,gcc-COPYING.RUNTIME} \
-           licences/{dietlibc-strlcpy-BSD,dietlibc-md5-RSA,libstdc++-fast_float-MIT,libstdc++-ryu-Apache-2.0}; do
+           licences/{libstdc++-fast_float-MIT,libstdc++-ryu-Apache-2.0}; do
     [ -s "$1/$f" ] && grep -qF "licences/${f#licences/}" "$1/NOTICE" || [ "$f" = LICENSE ] || [ "$f" = NOTICE ] ||
       return 1
   done

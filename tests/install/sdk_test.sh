@@ -9,7 +9,8 @@
 # the simulated chip under an emulated ARMv4T core; so do the
 # documentation's C++ example and the programs of sdk-programs/, which
 # exercise the C runtime and the C++ library; and what the handheld cannot
-# give (threads, atomics, the stack protector) fails to build. For EABI,
+# give (threads, atomics) fails to build, and the stack protector catches a
+# smashed stack. For EABI,
 # also links the library into a program on Debian's armel glibc, which runs
 # on an ARM926 and which the device checks refuse. Then the install's
 # safety: without --prefix it stays out of the host's default prefix, and
@@ -172,15 +173,15 @@ exceptions 0 exceptions
 no_exceptions 134 no_exceptions
 TABLE
 # Only what a program uses is linked (--gc-sections): a vector of strings,
-# about 62 KB (EABI) to 66 KB (old ABI) stripped, is some 99 KB without.
+# about 81 KB stripped (old ABI), is some 117 KB without.
 printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
   'int main() { std::vector<std::string> v{"hello", "handheld"}; std::printf("%s\n", (v[0] + v[1]).c_str()); }' \
   > "$work/vector.cpp"
 # shellcheck disable=SC2046
 arm-linux-gnueabi-g++ "$work/vector.cpp" $(pc --cflags --libs) -o "$work/vector" &&
   arm-linux-gnueabi-strip "$work/vector"
-check "a C++ program with a vector of strings is at most 72 KiB stripped" \
-  '[ -f "$work/vector" ] && [ "$(stat -c %s "$work/vector")" -le 73728 ]'
+check "a C++ program with a vector of strings is at most 92 KiB stripped" \
+  '[ -f "$work/vector" ] && [ "$(stat -c %s "$work/vector")" -le 94208 ]'
 # <chrono>'s clocks read gettimeofday: the handheld's kernel has no
 # clock_gettime.
 check "<chrono> asks for no clock_gettime" \
@@ -188,8 +189,7 @@ check "<chrono> asks for no clock_gettime" \
 
 # What the handheld cannot give a program fails to build: threads, their
 # locks, atomic read-modify-write (the ARMv4T core has no exclusive loads
-# and stores, and the kernel no helper for them), and the stack protector,
-# whose guard nothing would set up.
+# and stores, and the kernel no helper for them).
 # fails_to_build NAME SOURCE MESSAGE [FLAG...]
 fails_to_build() {
   printf '%s\n' "$2" > "$work/$1.cpp"
@@ -208,9 +208,17 @@ check "std::atomic's fetch_add fails to link" \
   'fails_to_build atomic "#include <atomic>
 std::atomic<int> n;
 int main() { return n.fetch_add(1); }" "undefined reference to .__\(atomic_fetch\|sync_fetch_and\)_add_4"'
-check "-fstack-protector fails to link" \
-  'fails_to_build guard "int main(int argc, char **) { volatile char b[64]; b[0] = char(argc); return b[0]; }" \
-     "undefined reference to .__stack_chk_guard" -fstack-protector-all'
+# The stack protector: the C library sets its guard up at start-up, and a
+# smashed stack ends the program (musl's check traps: SIGILL), where one
+# left whole returns.
+printf '%s\n' '#include <string.h>' \
+  'int main(int argc, char **argv) { char b[8]; strcpy(b, argv[argc - 1]); return b[0] == 0x2d ? 5 : 0; }' \
+  > "$work/guard.c"
+# shellcheck disable=SC2046
+arm-linux-gnueabi-gcc "$work/guard.c" $(pc --cflags --libs) -fstack-protector-all -o "$work/guard"
+guarded() { ended=0; run "$work/guard" "$1" 2>/dev/null || ended=$?; [ "$ended" -eq "$2" ]; }
+check "-fstack-protector: a stack left whole returns, a smashed one ends by SIGILL" \
+  'guarded -x 5 && guarded -xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx 132'
 
 if [ "$abi" = eabi ]; then
   # Debian's armel glibc is ARMv5TE: qemu's default core runs it.
