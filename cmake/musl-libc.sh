@@ -16,7 +16,9 @@
 #   DEST/musl/COPYRIGHT       its licence, and DEST/musl/.source
 #                             ("TARBALL SHA256")
 # Paths that the compiler records (__FILE__ in assert's message) are taken
-# relative to the source, so that every build makes the same bytes.
+# relative to the source, so that every build makes the same bytes. The
+# library has unwind tables, so that a C++ exception thrown through it (a
+# qsort comparator's, say) reaches its handler.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/apt-fetch.sh"
@@ -60,7 +62,7 @@ if [ "$arch" = armoabi ]; then
 fi
 log=$dest/musl-build.log
 (cd "$src" &&
- CC="${cross}gcc $cflags" CFLAGS="-Os -ffunction-sections -fdata-sections -ffile-prefix-map=$src/=" \
+ CC="${cross}gcc $cflags" CFLAGS="-Os -ffunction-sections -fdata-sections -funwind-tables -ffile-prefix-map=$src/=" \
    ./configure --target=arm-linux-gnueabi --prefix=/ --disable-shared &&
  make -j"$(nproc)" ARCH="$arch" && make ARCH="$arch" install DESTDIR="$out") >"$log" 2>&1 ||
   { tail -40 "$log" >&2; exit 1; }

@@ -164,12 +164,15 @@ formatted_io 0 formatted_io
 arithmetic 0 arithmetic
 maths 0 maths
 temporary_files 0 temporary_files TEMPORARY
+c_library 0 c_library TEMPORARY
 startup 0 startup
 startup 3 startup-exit quick
+startup 3 startup-exit Exit
 c_headers 4 c_headers
 containers 0 containers
 lifetimes 0 lifetimes
 exceptions 0 exceptions
+streams 0 streams TEMPORARY
 no_exceptions 134 no_exceptions
 TABLE
 # Only what a program uses is linked (--gc-sections): a vector of strings,

@@ -1,8 +1,8 @@
 // Exceptions and RTTI as C++ says: a throw unwinds through frames whose
 // objects are destroyed on the way, and is caught by type; the library's
 // own throws (at(), stoi(), a failed new) and one through a library
-// template's call back; rethrow and exception_ptr; dynamic_cast and
-// typeid; and <chrono>'s clocks.
+// template's call back, and one through the C library's qsort; rethrow and
+// exception_ptr; dynamic_cast and typeid; and <chrono>'s clocks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +72,12 @@ int main()
             if (a == 2 || b == 2)
                 throw std::runtime_error("comparator gave up");
             return a < b;
+        });
+    });
+    expect("qsort()", [] {
+        int numbers[] = {3, 1, 2};
+        std::qsort(numbers, 3, sizeof numbers[0], [](const void *, const void *) -> int {
+            throw std::out_of_range("qsort's comparator gave up");
         });
     });
     expect("function", [] { std::function<void()>()(); });

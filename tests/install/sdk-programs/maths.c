@@ -1,4 +1,6 @@
-/* <math.h> with -lm: the SDK's maths library, not the build machine's. */
+/* <math.h> with -lm: the SDK's maths library, not the build machine's;
+ * and <fenv.h>, whose soft-float rounding is to nearest. */
+#include <fenv.h>
 #include <math.h>
 #include <stdio.h>
 
@@ -11,5 +13,7 @@ int main(void)
            fmod(7.5, two));
     printf("sqrtf %.9g cbrt %.17g hypot %.17g round %g trunc %g\n", (double)sqrtf((float)two), cbrt(two),
            hypot(3.0, 4.0), round(y), trunc(y));
+    printf("fmaf %.9g fma %.17g fenv to nearest %d\n", (double)fmaf(0.1f, 10.0f, -1.0f), fma(0.1, 10.0, -1.0),
+           fegetround() == FE_TONEAREST);
     return 0;
 }
