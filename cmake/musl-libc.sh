@@ -15,7 +15,9 @@
 #                             the like link the C library's own
 #   DEST/musl/COPYRIGHT       its licence, and DEST/musl/.source
 #                             ("TARBALL SHA256")
-# Paths that the compiler records (__FILE__ in assert's message) are taken
+# It is built in a scratch folder of the system's (musl's configure and
+# Makefile take no path with spaces, which the build tree's may hold), and
+# paths that the compiler records (__FILE__ in assert's message) are taken
 # relative to the source, so that every build makes the same bytes. The
 # library has unwind tables, so that a C++ exception thrown through it (a
 # qsort comparator's, say) reaches its handler.
@@ -29,7 +31,6 @@ abi=$2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
 out=$dest/musl
-src=$dest/musl-src
 case $abi in
   apcs-gnu) arch=armoabi ;;
   aapcs-linux) arch=arm ;;
@@ -48,7 +49,10 @@ fi
 apt_private "$dest/apt"
 fetch_musl "$downloads"
 
-rm -rf "$src" "$out"
+rm -rf "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+src=$work/src
 mkdir -p "$src"
 tar -xzf "$downloads/$musl_orig" -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$here/musl/armv4t.patch"
@@ -64,10 +68,11 @@ log=$dest/musl-build.log
 (cd "$src" &&
  CC="${cross}gcc $cflags" CFLAGS="-Os -ffunction-sections -fdata-sections -funwind-tables -ffile-prefix-map=$src/=" \
    ./configure --target=arm-linux-gnueabi --prefix=/ --disable-shared &&
- make -j"$(nproc)" ARCH="$arch" && make ARCH="$arch" install DESTDIR="$out") >"$log" 2>&1 ||
+ make -j"$(nproc)" ARCH="$arch" && make ARCH="$arch" install DESTDIR="$work/out") >"$log" 2>&1 ||
   { tail -40 "$log" >&2; exit 1; }
 # Static programs only: no compiler wrapper, no start files for PIE.
-rm -rf "$out/bin" "$out/lib/musl-gcc.specs" "$out/lib/Scrt1.o" "$out/lib/rcrt1.o"
+rm -rf "$work/out/bin" "$work/out/lib/musl-gcc.specs" "$work/out/lib/Scrt1.o" "$work/out/lib/rcrt1.o"
+cp -R "$work/out" "$out"
 cp "$src/COPYRIGHT" "$out/"
 echo "$musl_orig $musl_sha256" > "$out/.source"
 echo "$stamp" > "$out/.built-from"

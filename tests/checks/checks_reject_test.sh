@@ -70,6 +70,13 @@ accepts "an old-ABI object as old ABI" "$kernel_abi" old "$(build plain old)"
 rejects "an EABI object as old ABI" "ELF EABI version 5, not 0" "$kernel_abi" old "$(build plain eabi)"
 rejects "an old-ABI object as EABI" "ELF EABI version 0, not 5" "$kernel_abi" eabi "$(build plain old)"
 rejects "svc 0 in the old ABI" "system calls without an old-ABI number" "$kernel_abi" old "$(build svc0 old)"
+# program NAME: fixtures/NAME.S as an old-ABI program of its own.
+program() {
+  arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$fixtures/$1.S" -o "$work/$1"
+  echo "$work/$1"
+}
+rejects "a program's call that Linux 2.4 lacks" "call 250" "$kernel_abi" old "$(program late_call)"
+accepts "a program's late call with a fallback" "$kernel_abi" old "$(program late_call_with_fallback)"
 for abi in old eabi; do
   rejects "mvn rN, #0xf000 ($abi)" "uses the kernel's user-helper page" "$kernel_abi" "$abi" "$(build helper_mvn $abi)"
   rejects "a helper address as a literal ($abi)" "uses the kernel's user-helper page" \

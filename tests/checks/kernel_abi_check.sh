@@ -6,6 +6,10 @@
 #   ABI, 5 for EABI;
 # - old ABI: every swi/svc carries its system-call number in the
 #   instruction, 0x900000..0x9fffff (an EABI "svc 0" dies with SIGILL);
+#   and a program (an executable) makes no call that Linux 2.4 lacks
+#   (numbered 240 and above) but those that the SDK's C library makes
+#   only with a fallback to an older call, which the handheld's kernel
+#   answers with ENOSYS (the allow-list below);
 # - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
 #   (the "mvn rN, #0xf000" idiom, or such an address as a literal), no
 #   __aeabi_read_tp or __arm_set_tls, and no stack-protector guard unless
@@ -25,6 +29,18 @@ case $abi in
   *) echo "kernel_abi_check: ABI must be old or eabi" >&2; exit 2 ;;
 esac
 
+# Calls numbered 240 and above that a program may hold: each made only
+# where the C library falls back to a call of Linux 2.4's when it answers
+# ENOSYS, or where no thread or directory descriptor of the old kernel's
+# could be given to it anyway:
+#   240 futex (only with a second thread), 248 exit_group (then exit),
+#   256 set_tid_address (then getpid), 263 and 403 clock_gettime (then
+#   gettimeofday, for CLOCK_REALTIME), 265 and 407 clock_nanosleep (then
+#   nanosleep), 327 fstatat64 (stat, lstat and fstat take the old calls;
+#   only a real directory descriptor reaches it), 397 statx (then those),
+#   422 futex_time64 (then futex: only with a second thread).
+late_with_fallback=" 240 248 256 263 265 327 397 403 407 422 "
+
 status=0
 fail() {
   echo "$file: $1"
@@ -42,6 +58,16 @@ for file in "$@"; do
   if [ "$abi" = old ]; then
     bad=$(grep -E '^(svc|swi)' <<<"$code" | grep -vE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' || true)
     [ -z "$bad" ] || fail "system calls without an old-ABI number:" "$bad"
+    if [ "$("$readelf" -h "$file" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" = EXEC ]; then
+      late=$(grep -oE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' <<<"$code" | awk '{print $NF}' | sort -u |
+             while read -r n; do
+               n=$((n - 0x900000))
+               if [ "$n" -ge 240 ] && [ "$n" -lt $((0x0f0000)) ] && [[ $late_with_fallback != *" $n "* ]]; then
+                 echo "call $n"
+               fi
+             done)
+      [ -z "$late" ] || fail "system calls that the handheld's kernel (Linux 2.4) lacks:" "$late"
+    fi
   fi
   bad=$(grep -E -e '^mvn[a-z]*[[:space:]]+[a-z0-9]+, #61440' -e '^\.word[[:space:]]+0xffff0f[6-9a-f][0-9a-f]$' \
         <<<"$code" || true)

@@ -185,10 +185,12 @@ arm-linux-gnueabi-g++ "$work/vector.cpp" $(pc --cflags --libs) -o "$work/vector"
   arm-linux-gnueabi-strip "$work/vector"
 check "a C++ program with a vector of strings is at most 92 KiB stripped" \
   '[ -f "$work/vector" ] && [ "$(stat -c %s "$work/vector")" -le 94208 ]'
-# <chrono>'s clocks read gettimeofday: the handheld's kernel has no
-# clock_gettime.
-check "<chrono> asks for no clock_gettime" \
-  '! arm-linux-gnueabi-nm "$spaced/pkg-config/exceptions" | grep -q clock_gettime'
+# <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
+# the handheld's kernel lacks (the C library's gettimeofday falls back to
+# the kernel's own; the real-kernel test shows it).
+check "<chrono> asks the C library for gettimeofday, not clock_gettime" \
+  'arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a" | grep -q gettimeofday &&
+   ! arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a" | grep -q clock_gettime'
 
 # What the handheld cannot give a program fails to build: threads, their
 # locks, atomic read-modify-write (the ARMv4T core has no exclusive loads

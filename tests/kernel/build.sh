@@ -2,9 +2,13 @@
 # Builds a Linux kernel for qemu's versatilepb board (an ARM926) that
 # behaves like the handheld's kernel towards user space:
 #   build.sh [--key] oabi|eabi DOWNLOADS [KERNELS]
-# oabi takes old-ABI system calls only, as the handheld's kernel does; eabi
-# takes EABI ones only, with no old-ABI compatibility. Both lack the user
-# helpers at 0xffff0f60..0xffff0fff and the ARM-private set_tls call
+# oabi takes old-ABI system calls only, as the handheld's kernel does, and
+# like it has only what Linux 2.4 had: every call numbered 240 or above in
+# the ARM table (futex, exit_group, set_tid_address, the POSIX clocks, the
+# *at calls, statx, the 64-bit-time calls, ...) answers ENOSYS, while the
+# 32-bit-time calls below 240 (nanosleep, 162) are there. eabi takes EABI
+# ones only, with no old-ABI compatibility. Both lack the user helpers at
+# 0xffff0f60..0xffff0fff and the ARM-private set_tls call
 # (no-helpers-no-set-tls.patch).
 #
 # The source is Debian's linux-source-6.1 package, pinned by its version
@@ -66,6 +70,15 @@ src=$work/src
 mkdir "$src"
 dpkg-deb --fsys-tarfile "$downloads/$deb" | tar -xOf - "./usr/src/$package.tar.xz" | tar -xJf - -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$patch_file"
+if [ "$abi" = oabi ]; then
+  table=$src/arch/arm/tools/syscall.tbl
+  awk -F'\t+' -v OFS='\t' '/^[0-9]/ && $1 >= 240 && NF >= 4 { $4 = "sys_ni_syscall"; NF = 4 } { print }' \
+    "$table" > "$work/syscall.tbl"
+  grep -qP '^240\tcommon\tfutex\tsys_ni_syscall$' "$work/syscall.tbl" &&
+    grep -qP '^162\tcommon\tnanosleep\t+sys_nanosleep_time32$' "$work/syscall.tbl" ||
+    { echo "build.sh: the ARM system-call table is not as expected" >&2; exit 1; }
+  cp "$work/syscall.tbl" "$table"
+fi
 
 cat "$here/kernel.config" "$here/$abi.config" > "$work/fragment"
 kmake() {

@@ -7,7 +7,8 @@
 # (a build folder that does not exist is skipped; each holds
 # tool/cpuclock, tool/clockinfo, examples/set_cpu_clock and
 # examples/clock_snapshot, and may hold examples/formatted_io, a program of
-# the SDK's C runtime table, and dietlibc/ and libgcc/, for the bus probe;
+# the SDK's C runtime table, dietlibc/ and libgcc/, for the board's probe,
+# and musl/ and libstdcxx/, for the SDK's runtime on the old kernel;
 # VERSION is the one clockinfo --help states; SIMCHIP makes the simulated
 # chip's images). The old-ABI binaries run on the old-ABI kernel, the EABI
 # ones on the EABI kernel.
@@ -22,6 +23,11 @@
 # the simulated chip's, and a reboot restores them; its PLLs settle on
 # the 4th read; a restore of a UPLL word other than the one in place
 # waits for it to settle; an init file of the wrong size is refused.
+#
+# The SDK's C and C++ runtime (c_runtime.cpp, on the build's musl and
+# libstdc++) runs on each kernel, the old-ABI one with the 2.4 system-call
+# floor: stdio, time, files, stat, a 64-bit offset, signals, abort and an
+# exception, each with its status.
 #
 # That the kernel is as strict as the handheld's is shown too: a probe of
 # our own finds no set_tls and dies with SIGILL at the user helper, where
@@ -215,6 +221,22 @@ cases() {
   expect "$abi board: an init file of 128 KiB is refused, in the emulator's words" "$kernel" 125 "" \
     --init "$files/window-128k" "$cpuclock" 0 10 200
   check "$abi board: ... which name its size" 'grep -q "holds 131072 bytes" "$work/said"'
+  # The SDK's runtime, where the build has it.
+  if [ -x "$files/c_runtime-$abi" ]; then
+    local case
+    while IFS='|' read -r case want_status want_output; do
+      expect "$abi SDK runtime on this kernel: $case" "$kernel" "$want_status" "${want_output//\\n/$'\n'}" --no-mem \
+        "$files/c_runtime-$abi" "$case"
+    done <<'RUNTIME'
+stdio|0|printf 42 2.500 text 1099511627776\nread back: a line\n
+time|0|gettimeofday 0, clock_gettime(CLOCK_REALTIME) 0, the same second 1\ntime() follows, nanosleep 0\n
+files|0|stat 0 size 12 regular 1, rename 0, read 12 "twelve bytes", unlink 0, gone 1\n
+pread64|0|pwrite at 5 GiB 3, pread 3 "abc", size 5368709123\n
+signal|0|raise: handled 10\nkill: handled 12, and the program goes on\n
+abort|0|abort: the child ended by signal 6\n
+exception|0|unwound 3\nunwound 2\nunwound 1\ncaught: deep enough\n
+RUNTIME
+  fi
   # The probes are built where the build's own C library is at hand.
   [ -x "$files/board_probe-$abi" ] || return 0
   local settled="0x4904 0x4904 0x4904 0x5d04 0x5d04
@@ -291,6 +313,21 @@ for abi in old eabi; do
     -isystem "${!build}/dietlibc/include" -I "$files" -static -nostdlib "${!build}/dietlibc/bin-arm/start.o" \
     "$here/board_probe.c" -Wl,--start-group "${!build}/dietlibc/bin-arm/dietlibc.a" "${!build}/libgcc/libgcc.a" \
     -Wl,--end-group -o "$files/board_probe-$abi"
+done
+
+# The SDK's runtime, for each ABI, on the build's musl and C++ library.
+for abi in old eabi; do
+  build=${abi}_build
+  [ -d "${!build}/musl" ] && [ -d "${!build}/libstdcxx" ] || continue
+  mabi=$([ "$abi" = old ] && echo apcs-gnu || echo aapcs-linux)
+  lib=${!build}/musl/lib
+  arm-linux-gnueabi-g++ -std=c++17 -mabi="$mabi" -march=armv4t -marm -mfloat-abi=soft -O2 -fno-gnu-unique -nostdinc \
+    -nostdinc++ -isystem "${!build}/libstdcxx/include/c++" -isystem "${!build}/libstdcxx/include/c++/arm-linux-gnueabi" \
+    -isystem "${!build}/musl/include" -static -nostdlib "$lib/crt1.o" "$lib/crti.o" "$here/c_runtime.cpp" \
+    -Wl,--start-group "${!build}/libstdcxx/lib/libstdc++.a" "$lib/libc.a" "${!build}/libgcc/libgcc.a" \
+    "${!build}/libgcc/libgcc_eh.a" -Wl,--end-group "$lib/crtn.o" -Wl,--gc-sections -o "$files/c_runtime-$abi"
+  "$here/../checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
+    fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
 done
 
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static -o "$work/probe" "$here/probe.S"
