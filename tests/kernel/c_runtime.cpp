@@ -116,8 +116,7 @@ int pread64_case()
     const ssize_t read_back = pread(fd, back, 3, far);
     struct stat st {};
     fstat(fd, &st);
-    std::printf("pwrite at 5 GiB %zd, pread %zd \"%.3s\", size %lld\n", wrote, read_back, back,
-                (long long)st.st_size);
+    std::printf("pwrite at 5 GiB %zd, pread %zd \"%.3s\", size %lld\n", wrote, read_back, back, (long long)st.st_size);
     close(fd);
     unlink("/sparse");
     return 0;

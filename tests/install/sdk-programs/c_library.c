@@ -67,8 +67,8 @@ static void times(void)
     struct tm spill = {.tm_year = 123, .tm_mon = 14, .tm_mday = 31, .tm_hour = 25};
     const time_t t60 = mktime(&sixties);
     const time_t tspill = mktime(&spill);
-    printf("mktime 1960 %lld, month 14 day 31 hour 25: %lld = %d-%02d-%02d %02d\n", (long long)t60,
-           (long long)tspill, spill.tm_year + 1900, spill.tm_mon + 1, spill.tm_mday, spill.tm_hour);
+    printf("mktime 1960 %lld, month 14 day 31 hour 25: %lld = %d-%02d-%02d %02d\n", (long long)t60, (long long)tspill,
+           spill.tm_year + 1900, spill.tm_mon + 1, spill.tm_mday, spill.tm_hour);
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     const time_t winter = 0;
@@ -142,8 +142,7 @@ static void wide(void)
     const long v = wcstol(L"  -1234x", &end, 10);
     wchar_t formatted[32];
     swprintf(formatted, 32, L"%ls=%d", L"n", 7);
-    printf("wide %zu %zu %ld rest %ls, %ls, wcschr %d\n", n, wcslen(w), v, end, formatted,
-           (int)(wcschr(w, L't') - w));
+    printf("wide %zu %zu %ld rest %ls, %ls, wcschr %d\n", n, wcslen(w), v, end, formatted, (int)(wcschr(w, L't') - w));
 }
 
 int main(int argc, char **argv)

@@ -76,9 +76,8 @@ int main()
     });
     expect("qsort()", [] {
         int numbers[] = {3, 1, 2};
-        std::qsort(numbers, 3, sizeof numbers[0], [](const void *, const void *) -> int {
-            throw std::out_of_range("qsort's comparator gave up");
-        });
+        std::qsort(numbers, 3, sizeof numbers[0],
+                   [](const void *, const void *) -> int { throw std::out_of_range("qsort's comparator gave up"); });
     });
     expect("function", [] { std::function<void()>()(); });
 
