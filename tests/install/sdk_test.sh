@@ -165,6 +165,7 @@ arithmetic 0 arithmetic
 maths 0 maths
 temporary_files 0 temporary_files TEMPORARY
 c_library 0 c_library TEMPORARY
+string_routines 0 string_routines
 startup 0 startup
 startup 3 startup-exit quick
 startup 3 startup-exit Exit

@@ -1,0 +1,56 @@
+/* What the C library's hot routines cost, counted in guest instructions by
+ * qemu's instruction-count plugin (bench/c_library.sh): one routine, named
+ * by the argument, run over 150 KiB buffers ROUNDS times; "none" does the
+ * set-up alone, and is subtracted. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { SIZE = 150 * 1024, ROUNDS = 20, BLOCKS = 1000 };
+static unsigned char a[SIZE + 64], b[SIZE + 64];
+static void *volatile sink;
+
+int main(int argc, char **argv)
+{
+    const char *what = argc == 2 ? argv[1] : "";
+    memset(a, 'x', sizeof a - 1);
+    a[SIZE] = 0;
+    for (int r = 0; r < ROUNDS; r++) {
+        if (strcmp(what, "memset") == 0) {
+            memset(b, r, SIZE);
+        } else if (strcmp(what, "memcpy") == 0) {
+            memcpy(b, a, SIZE);
+        } else if (strcmp(what, "memcpy-unaligned") == 0) {
+            memcpy(b + 1, a + 2, SIZE);
+        } else if (strcmp(what, "memmove") == 0) {
+            memmove(a + 8, a, SIZE);
+        } else if (strcmp(what, "strlen") == 0) {
+            sink = (void *)(size_t)strlen((const char *)a);
+        } else if (strcmp(what, "malloc") == 0) {
+            void *held[16];
+            for (int i = 0; i < BLOCKS / ROUNDS; i++) {
+                for (int j = 0; j < 16; j++) {
+                    held[j] = malloc(16 + 24 * j);
+                }
+                for (int j = 0; j < 16; j++) {
+                    free(held[(j * 7) % 16]);
+                }
+            }
+        } else if (strcmp(what, "malloc-8192") == 0) {
+            for (int i = 0; i < BLOCKS; i++) {
+                sink = malloc(8192);
+                free(sink);
+            }
+        } else if (strcmp(what, "printf") == 0) {
+            char text[64];
+            for (int i = 0; i < BLOCKS / ROUNDS; i++) {
+                snprintf(text, sizeof text, "%d %u %x %ld", i * 7919, (unsigned)i * 104729u, (unsigned)i, -1L * i);
+            }
+            sink = text;
+        } else if (strcmp(what, "none") != 0) {
+            return 2;
+        }
+        sink = b;
+    }
+    return 0;
+}
