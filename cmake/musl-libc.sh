@@ -67,7 +67,7 @@ fi
 log=$dest/musl-build.log
 (cd "$src" &&
  CC="${cross}gcc $cflags" CFLAGS="-Os -ffunction-sections -fdata-sections -funwind-tables -ffile-prefix-map=$src/=" \
-   ./configure --target=arm-linux-gnueabi --prefix=/ --disable-shared &&
+   ./configure --target=arm-linux-gnueabi --prefix=/ --disable-shared --with-malloc=oldmalloc &&
  make -j"$(nproc)" ARCH="$arch" && make ARCH="$arch" install DESTDIR="$work/out") >"$log" 2>&1 ||
   { tail -40 "$log" >&2; exit 1; }
 # Static programs only: no compiler wrapper, no start files for PIE.

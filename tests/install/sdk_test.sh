@@ -166,6 +166,7 @@ maths 0 maths
 temporary_files 0 temporary_files TEMPORARY
 c_library 0 c_library TEMPORARY
 string_routines 0 string_routines
+allocator 0 allocator
 startup 0 startup
 startup 3 startup-exit quick
 startup 3 startup-exit Exit
@@ -189,9 +190,9 @@ check "a C++ program with a vector of strings is at most 92 KiB stripped" \
 # <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
 # the handheld's kernel lacks (the C library's gettimeofday falls back to
 # the kernel's own; the real-kernel test shows it).
+cxx_imports=$(arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a")
 check "<chrono> asks the C library for gettimeofday, not clock_gettime" \
-  'arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a" | grep -q gettimeofday &&
-   ! arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a" | grep -q clock_gettime'
+  'grep -q gettimeofday <<<"$cxx_imports" && ! grep -q clock_gettime <<<"$cxx_imports"'
 
 # What the handheld cannot give a program fails to build: threads, their
 # locks, atomic read-modify-write (the ARMv4T core has no exclusive loads

@@ -5,7 +5,9 @@
 # block itself, board/cpuctrl_clock.c, on the register map of lib/regs.hpp:
 #   qemu.sh [--key] DOWNLOADS [CACHE]
 # prints the folder that holds qemu-system-arm (with --key, only the folder
-# it would be; it then fetches nothing). The source is the upstream
+# it would be; it then fetches nothing; with --source, only the path of
+# qemu's checked tarball, which bench/c_library.sh builds qemu's
+# instruction-count plugin from). The source is the upstream
 # tarball of Debian's qemu source package, pinned by its SHA-256 whatever
 # the package's Debian revision, and kept in DOWNLOADS; apt is asked for it
 # only when it is not there. The emulator is built for ARM only, with the
@@ -18,12 +20,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../cmake/apt-fetch.sh"
 
 key_only=""
-if [ "${1:-}" = --key ]; then
-  key_only=1
-  shift
-fi
+source_only=""
+case ${1:-} in
+  --key) key_only=1; shift ;;
+  --source) source_only=1; shift ;;
+esac
 if [ $# -lt 1 ]; then
-  echo "usage: qemu.sh [--key] DOWNLOADS [CACHE]" >&2
+  echo "usage: qemu.sh [--key | --source] DOWNLOADS [CACHE]" >&2
   exit 2
 fi
 downloads=$1
@@ -33,6 +36,17 @@ regs=$here/../../lib/regs.hpp
 power_on=$here/../../sim/power_on.hpp
 tarball=qemu_7.2+dfsg.orig.tar.xz
 sha=91aca71520040edc40b8d437aa3004dae614f58e286cf653ee8996c07af2962f
+
+get_qemu() { apt_private_get source --download-only qemu; }
+# --source: only the checked tarball, whose path is printed.
+if [ -n "$source_only" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  apt_private "$work/apt"
+  fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
+  echo "$downloads/$tarball"
+  exit 0
+fi
 
 configure_options=(--target-list=arm-softmmu --without-default-features --without-default-devices
                    --disable-werror --disable-docs --disable-tools --disable-install-blobs --enable-fdt=system)
@@ -55,7 +69,6 @@ sweep_scratch "$cache" build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 apt_private "$work/apt"
-get_qemu() { apt_private_get source --download-only qemu; }
 fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
 src=$work/src
 mkdir "$src"

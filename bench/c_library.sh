@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The SDK's C library against Debian's armel glibc, in exact guest
+# instructions (qemu's instruction-count plugin, tests/plugin/insn.c of the
+# pinned qemu tarball, built with the host's gcc and glib and loaded by
+# Debian's qemu-arm): bench/c_library.c's routines over 150 KiB buffers,
+# per byte, and its loops of small-block churn, 8 KiB blocks and integer
+# printf, in all:
+#   bench/c_library.sh [--check] DOWNLOADS BUILD...
+# BUILD is a device build (build/device, build/device-eabi), whose SDK is
+# installed into a scratch prefix and builds the program. With --check, the
+# limits hold, each with 3 % headroom: memset 0.12 instructions a byte,
+# aligned memcpy and memmove 0.16, a differently aligned memcpy 0.70,
+# strlen 1.5; small-block churn at most glibc's count; 1,000 malloc(8192)
+# and free with no system call a block. (Integer printf is reported beside
+# glibc's, not held.) The counts are exact: the same binary counts the same
+# whatever the machine does.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+check=""
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
+if [ $# -lt 2 ]; then
+  echo "usage: bench/c_library.sh [--check] DOWNLOADS BUILD..." >&2
+  exit 2
+fi
+downloads=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+tarball=$("$here/../tests/kernel/qemu.sh" --source "$downloads" | tail -1)
+tar -xJf "$tarball" -C "$work" --strip-components=1 --wildcards '*/tests/plugin/insn.c' '*/include/qemu/qemu-plugin.h'
+# shellcheck disable=SC2046
+gcc -shared -fPIC -O2 -I "$work/include/qemu" $(pkg-config --cflags glib-2.0) "$work/tests/plugin/insn.c" \
+  -o "$work/libinsn.so" $(pkg-config --libs glib-2.0)
+# insns PROGRAM CASE [QEMU OPTION...]: the instructions that CASE adds to
+# the set-up alone.
+insns() {
+  local program=$1 what=$2 count base
+  shift 2
+  count() {
+    local case=$1
+    shift
+    qemu-arm "$@" -plugin "$work/libinsn.so" -d plugin "$program" "$case" 2>&1 >/dev/null | sed -n 's/^total insns: //p'
+  }
+  base=$(count none "$@")
+  echo $(($(count "$what" "$@") - base))
+}
+# calls PROGRAM CASE [QEMU OPTION...]: the memory system calls CASE makes.
+calls() { qemu-arm "${@:3}" -strace "$1" "$2" 2>&1 >/dev/null | grep -cE '^[0-9]+ (brk|mmap2?|munmap|mremap)\(' || true; }
+
+arm-linux-gnueabi-gcc -O2 -static "$here/c_library.c" -o "$work/glibc"
+glibc_malloc=$(insns "$work/glibc" malloc)
+glibc_printf=$(insns "$work/glibc" printf)
+bytes=$((20 * 150 * 1024))
+failed=0
+# verdict VALUE LIMIT: with --check, $mark says whether VALUE keeps within
+# LIMIT and its headroom (and a miss fails the run).
+verdict() {
+  mark=""
+  [ -n "$check" ] || return 0
+  if [ "$1" -le $(($2 * 103 / 100)) ]; then mark=ok; else mark=OVER; failed=1; fi
+}
+printf '%-28s %-8s %12s %14s %s\n' routine ABI instructions "per byte/call" limit
+for build in "$@"; do
+  abi=$("$here/../tests/kernel/abi_of.sh" "$build/tool/cpuclock")
+  cmake --install "$build" --prefix "$work/sdk-$abi" >/dev/null
+  # shellcheck disable=SC2046
+  arm-linux-gnueabi-gcc -O2 "$here/c_library.c" $(PKG_CONFIG_LIBDIR="$work/sdk-$abi/lib/pkgconfig" \
+    pkg-config --cflags --libs cpuctrl) -o "$work/musl-$abi"
+  for row in memset:120 memcpy:160 memmove:160 memcpy-unaligned:700 strlen:1500; do
+    what=${row%%:*}
+    limit=${row#*:}
+    n=$(insns "$work/musl-$abi" "$what" -cpu ti925t)
+    milli=$((n * 1000 / bytes))
+    verdict "$milli" "$limit"
+    printf '%-28s %-8s %12d %10d.%03d  <= %d.%03d %s\n' "$what" "$abi" "$n" $((milli / 1000)) $((milli % 1000)) \
+      $((limit / 1000)) $((limit % 1000)) "$mark"
+  done
+  n=$(insns "$work/musl-$abi" malloc -cpu ti925t)
+  verdict "$n" "$glibc_malloc"
+  printf '%-28s %-8s %12d %14s  <= glibc %d %s\n' "malloc/free churn" "$abi" "$n" "" "$glibc_malloc" "$mark"
+  n=$(calls "$work/musl-$abi" malloc-8192 -cpu ti925t)
+  verdict "$n" 10
+  printf '%-28s %-8s %12d %14s  <= 10 %s\n' "system calls, 1000 x 8 KiB" "$abi" "$n" "" "$mark"
+  n=$(insns "$work/musl-$abi" printf -cpu ti925t)
+  printf '%-28s %-8s %12d %10d.%02dx glibc %d\n' "integer printf" "$abi" "$n" $((n / glibc_printf)) \
+    $((n * 100 / glibc_printf % 100)) "$glibc_printf"
+done
+[ "$failed" -eq 0 ]
