@@ -11,8 +11,8 @@
 # limits hold, each with 3 % headroom: memset 0.12 instructions a byte,
 # aligned memcpy and memmove 0.16, a differently aligned memcpy 0.70,
 # strlen 1.5; small-block churn at most glibc's count; 1,000 malloc(8192)
-# and free with no system call a block. (Integer printf is reported beside
-# glibc's, not held.) The counts are exact: the same binary counts the same
+# and free with no system call a block; integer printf within 1.25 times
+# glibc's count. The counts are exact: the same binary counts the same
 # whatever the machine does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,7 +86,8 @@ for build in "$@"; do
   verdict "$n" 10
   printf '%-28s %-8s %12d %14s  <= 10 %s\n' "system calls, 1000 x 8 KiB" "$abi" "$n" "" "$mark"
   n=$(insns "$work/musl-$abi" printf -cpu ti925t)
-  printf '%-28s %-8s %12d %10d.%02dx glibc %d\n' "integer printf" "$abi" "$n" $((n / glibc_printf)) \
-    $((n * 100 / glibc_printf % 100)) "$glibc_printf"
+  verdict $((n * 100 / glibc_printf)) 125
+  printf '%-28s %-8s %12d %10d.%02dx  <= 1.25 x glibc %d %s\n' "integer printf" "$abi" "$n" $((n / glibc_printf)) \
+    $((n * 100 / glibc_printf % 100)) "$glibc_printf" "$mark"
 done
 [ "$failed" -eq 0 ]
