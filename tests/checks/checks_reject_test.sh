@@ -88,6 +88,7 @@ for abi in old eabi; do
   rejects "a stack guard ($abi)" "__stack_chk_guard" \
     "$kernel_abi" "$abi" "$(build stack_guard $abi -fstack-protector-all)"
   accepts "/dev/urandom named ($abi)" "$kernel_abi" "$abi" "$(build reads_urandom $abi)"
+  accepts "a stack guard that the C library sets up ($abi)" "$kernel_abi" "$abi" "$(build guard_set_up $abi)"
   arm-linux-gnueabi-strip -o "$work/stripped-$abi.o" "$(build plain $abi)"
   rejects "a file without symbols ($abi)" "has no symbol table" "$kernel_abi" "$abi" "$work/stripped-$abi.o"
 done
