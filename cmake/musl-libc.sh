@@ -15,7 +15,10 @@
 #                             the like link the C library's own
 #   DEST/musl/COPYRIGHT       its licence, and DEST/musl/.source
 #                             ("TARBALL SHA256")
-# It is built in a scratch folder of the system's (musl's configure and
+# The allocator is musl's older one (--with-malloc=oldmalloc), with
+# armv4t.patch's lists of freed small chunks: small-block churn costs less
+# than glibc's, and blocks of a few KiB make no system call each, where the
+# newer one maps and unmaps. It is built in a scratch folder of the system's (musl's configure and
 # Makefile take no path with spaces, which the build tree's may hold), and
 # paths that the compiler records (__FILE__ in assert's message) are taken
 # relative to the source, so that every build makes the same bytes. The
