@@ -36,14 +36,19 @@ tar -xJf "$tarball" -C "$work" --strip-components=1 --wildcards '*/tests/plugin/
 gcc -shared -fPIC -O2 -I "$work/include/qemu" $(pkg-config --cflags glib-2.0) "$work/tests/plugin/insn.c" \
   -o "$work/libinsn.so" $(pkg-config --libs glib-2.0)
 # insns PROGRAM CASE [QEMU OPTION...]: the instructions that CASE adds to
-# the set-up alone.
+# the set-up alone; a run that does not end with status 0 stops the bench.
 insns() {
-  local program=$1 what=$2 count base
+  local program=$1 what=$2 base
   shift 2
   count() {
-    local case=$1
+    local case=$1 said status=0
     shift
-    qemu-arm "$@" -plugin "$work/libinsn.so" -d plugin "$program" "$case" 2>&1 >/dev/null | sed -n 's/^total insns: //p'
+    said=$(qemu-arm "$@" -plugin "$work/libinsn.so" -d plugin "$program" "$case" 2>&1 >/dev/null) || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "c_library.sh: ${program##*/} $case ended with status $status" >&2
+      return 1
+    fi
+    sed -n 's/^total insns: //p' <<<"$said"
   }
   base=$(count none "$@")
   echo $(($(count "$what" "$@") - base))

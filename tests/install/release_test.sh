@@ -108,6 +108,10 @@ licences_in() {
       return 1
   done
 }
+mkdir -p "$work/no-licences/libstdc++-v3/src/c++17/fast_float" "$work/no-licences/libstdc++-v3/src/c++17/ryu"
+touch "$work/no-licences/libstdc++-v3/src/c++17/fast_float/fast_float.h" "$work/no-licences/libstdc++-v3/src/c++17/ryu/common.h"
+check "licence-excerpts.sh refuses sources whose licence texts are not there" \
+  '! "$source/cmake/licence-excerpts.sh" "$work/excerpts" "$work/no-licences" 2>/dev/null'
 for build in "device old oldabi" "device-eabi eabi eabi"; do
   read -r preset abi tag <<<"$build"
   packages=$first/build/$preset/packages

@@ -8,6 +8,8 @@
 //   abort      a child that calls abort ends by SIGABRT (the program is
 //              init, which no signal of its own can end)
 //   exception  a C++ exception through frames with destructors
+//   syscall    syscall() with a number known only at run time (the old
+//              ABI's indirect call, 113)
 // Each prints what it found and exits 0.
 #include <cerrno>
 #include <csignal>
@@ -17,8 +19,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
-#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,31 +146,27 @@ int exception_case()
     return 0;
 }
 
+int syscall_case()
+{
+    volatile long number = SYS_getpid;
+    std::printf("syscall(SYS_getpid) is getpid(): %d\n", syscall(number) == getpid());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::string what = argc == 2 ? argv[1] : "";
-    if (what == "stdio") {
-        return stdio_case();
-    }
-    if (what == "time") {
-        return time_case();
-    }
-    if (what == "files") {
-        return files_case();
-    }
-    if (what == "pread64") {
-        return pread64_case();
-    }
-    if (what == "signal") {
-        return signal_case();
-    }
-    if (what == "abort") {
-        return abort_case();
-    }
-    if (what == "exception") {
-        return exception_case();
+    static const struct {
+        const char *name;
+        int (*run)();
+    } cases[] = {{"stdio", stdio_case},         {"time", time_case},      {"files", files_case},
+                 {"pread64", pread64_case},     {"signal", signal_case},  {"abort", abort_case},
+                 {"exception", exception_case}, {"syscall", syscall_case}};
+    for (const auto &c : cases) {
+        if (argc == 2 && std::strcmp(argv[1], c.name) == 0) {
+            return c.run();
+        }
     }
     return 2;
 }

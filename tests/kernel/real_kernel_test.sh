@@ -8,7 +8,7 @@
 # tool/cpuclock, tool/clockinfo, examples/set_cpu_clock and
 # examples/clock_snapshot, and may hold examples/formatted_io, a program of
 # the SDK's C runtime table, dietlibc/ and libgcc/, for the board's probe,
-# and musl/ and libstdcxx/, for the SDK's runtime on the old kernel;
+# and, as a build tree, its SDK, for the SDK's runtime on the old kernel;
 # VERSION is the one clockinfo --help states; SIMCHIP makes the simulated
 # chip's images). The old-ABI binaries run on the old-ABI kernel, the EABI
 # ones on the EABI kernel.
@@ -24,10 +24,11 @@
 # the 4th read; a restore of a UPLL word other than the one in place
 # waits for it to settle; an init file of the wrong size is refused.
 #
-# The SDK's C and C++ runtime (c_runtime.cpp, on the build's musl and
-# libstdc++) runs on each kernel, the old-ABI one with the 2.4 system-call
-# floor: stdio, time, files, stat, a 64-bit offset, signals, abort and an
-# exception, each with its status.
+# The SDK's C and C++ runtime (c_runtime.cpp, built with the build's SDK)
+# runs on each kernel, the old-ABI one with the 2.4 system-call floor:
+# stdio, time, files, stat, a 64-bit offset, signals, abort, an exception
+# and a system call by a number known only at run time, each with its
+# status.
 #
 # That the kernel is as strict as the handheld's is shown too: a probe of
 # our own finds no set_tls and dies with SIGILL at the user helper, where
@@ -235,6 +236,7 @@ pread64|0|pwrite at 5 GiB 3, pread 3 "abc", size 5368709123\n
 signal|0|raise: handled 10\nkill: handled 12, and the program goes on\n
 abort|0|abort: the child ended by signal 6\n
 exception|0|unwound 3\nunwound 2\nunwound 1\ncaught: deep enough\n
+syscall|0|syscall(SYS_getpid) is getpid(): 1\n
 RUNTIME
   fi
   # The probes are built where the build's own C library is at hand.
@@ -315,17 +317,14 @@ for abi in old eabi; do
     -Wl,--end-group -o "$files/board_probe-$abi"
 done
 
-# The SDK's runtime, for each ABI, on the build's musl and C++ library.
+# The SDK's runtime, for each ABI, built with the build's SDK as a game is.
 for abi in old eabi; do
   build=${abi}_build
-  [ -d "${!build}/musl" ] && [ -d "${!build}/libstdcxx" ] || continue
-  mabi=$([ "$abi" = old ] && echo apcs-gnu || echo aapcs-linux)
-  lib=${!build}/musl/lib
-  arm-linux-gnueabi-g++ -std=c++17 -mabi="$mabi" -march=armv4t -marm -mfloat-abi=soft -O2 -fno-gnu-unique -nostdinc \
-    -nostdinc++ -isystem "${!build}/libstdcxx/include/c++" -isystem "${!build}/libstdcxx/include/c++/arm-linux-gnueabi" \
-    -isystem "${!build}/musl/include" -static -nostdlib "$lib/crt1.o" "$lib/crti.o" "$here/c_runtime.cpp" \
-    -Wl,--start-group "${!build}/libstdcxx/lib/libstdc++.a" "$lib/libc.a" "${!build}/libgcc/libgcc.a" \
-    "${!build}/libgcc/libgcc_eh.a" -Wl,--end-group "$lib/crtn.o" -Wl,--gc-sections -o "$files/c_runtime-$abi"
+  [ -f "${!build}/cmake_install.cmake" ] && [ -d "${!build}/musl" ] || continue
+  cmake --install "${!build}" --prefix "$files/sdk-$abi" >/dev/null
+  # shellcheck disable=SC2046
+  arm-linux-gnueabi-g++ -std=c++17 -O2 "$here/c_runtime.cpp" \
+    $(PKG_CONFIG_LIBDIR="$files/sdk-$abi/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) -o "$files/c_runtime-$abi"
   "$here/../checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
     fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
 done

@@ -14,7 +14,8 @@
 #   status 124; the emulator's own failures (an init file that is not
 #   there, a log or final window that cannot be written) end it at once
 #   with status 125 and the emulator's words; a program's path may hold a
-#   space;
+#   space, its own name not;
+# - regs_h.sh refuses a header without the register map;
 # - abi_of.sh, which picks the kernel for scripts/sim --board: old ABI or
 #   EABI, from the ELF header.
 # build.sh runs from a copy of its folder, into kernel folders of its own;
@@ -79,6 +80,10 @@ for changed in tests/kernel/board/board.patch tests/kernel/board/cpuctrl_clock.c
   cp "$work/kept" "$tree/$changed"
 done
 check "... and is the same again without the change" '[ "$(qemu_key)" = "$before" ]'
+# The register map for C is the library's, or nothing is made of it.
+echo "constexpr int NOT_A_REGISTER = 1;" > "$work/no-map.hpp"
+check "regs_h.sh refuses a header without the register map, naming it" \
+  '! "$source/tests/kernel/regs_h.sh" "$work/no-map.hpp" >/dev/null 2>"$work/said" && grep -q "no register map" "$work/said"'
 
 # A program that never ends, as init: "b ." at its entry.
 printf '.globl _start\n_start: b _start\n' > "$work/forever.S"
@@ -118,6 +123,10 @@ check "a log that cannot be written: status 125 and the emulator's words" \
 boot --final "$work/no-such-folder/final" "$kernel" "$work/with space/exit3"
 check "a final window that cannot be written: status 125, not the program's" \
   '[ "$ended" -eq 125 ] && grep -q "wrote no .*no-such-folder/final" "$work/said"'
+cp "$work/with space/exit3" "$work/with space/exit 3"
+boot "$kernel" "$work/with space/exit 3"
+check "a program whose own name holds a space is refused (it becomes init by that name)" \
+  '[ "$ended" -eq 2 ] && grep -q "must be a plain file name" "$work/said"'
 boot --final "$work/with space/final, too" "$kernel" "$work/with space/exit3"
 check "a program and a final window whose paths hold a space and a comma" \
   '[ "$ended" -eq 3 ] && [ "$(stat -c %s "$work/with space/final, too")" -eq 65536 ]'
