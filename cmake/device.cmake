@@ -101,14 +101,14 @@ endfunction()
 # ---- The device SDK -------------------------------------------------------
 # An install is a prefix that builds programs for the handheld with nothing
 # but Debian's cross compiler: the library, its header, its CMake package,
-# and a pkg-config file that carries every flag; in sysroot/, what every
+# and a pkg-config file; in sysroot/, what every
 # program for the handheld is built on, musl as built here (headers in
 # sysroot/include, sysroot/lib/libc.a with the maths library in it, and the
 # start files crt1.o, crti.o and crtn.o), the compiler helpers for this ABI
-# (sysroot/lib/libgcc.a, libgcc_eh.a) and the C++ library; and a CMake
-# toolchain file for programs. musl's empty libm.a, libpthread.a, librt.a
-# and the like stand beside libc.a, so that -lm and the others find them
-# first, never the build machine's. It goes into a prefix of its own unless
+# (sysroot/lib/libgcc.a, libgcc_eh.a) and the C++ library; and the compiler
+# entries and tools that build programs with them (sdk/sdk.cmake). musl's
+# empty libm.a, libpthread.a, librt.a and the like stand beside libc.a, so
+# that -lm and the others find them, never the build machine's. It goes into a prefix of its own unless
 # told otherwise, never the host's default.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
@@ -119,19 +119,4 @@ install(FILES ${DEVICE_LIBGCC} ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a
               ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a DESTINATION sysroot/lib)
 install(DIRECTORY ${DEVICE_LIBSTDCXX}/include/c++ DESTINATION sysroot/include)
 
-string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
-set(CPUCTRL_SDK_TOOLCHAIN ${CMAKE_INSTALL_DATADIR}/cpuctrl/device-toolchain.cmake)
-file(RELATIVE_PATH CPUCTRL_SDK_UP "/${CMAKE_INSTALL_DATADIR}/cpuctrl" "/")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk-toolchain.cmake.in ${CMAKE_BINARY_DIR}/device-toolchain.cmake @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/device-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
-
-# The pkg-config file's flags (see lib/CMakeLists.txt), for C and C++ alike
-# (the C++ library's C headers hand a C program on to the C library's).
-# pkg-config escapes the spaces of the SDK's path in -I, -L and --sysroot
-# flags, but not always in a path joined to -isystem: so the system
-# headers are named within the sysroot ("=" is the sysroot), and every
-# library and start file is found through -L. crtn.o ends the link.
-set(CPUCTRL_PC_CFLAGS "${CPUCTRL_SDK_FLAGS} -fno-gnu-unique -nostdinc --sysroot=\${prefix}/sysroot -I\${includedir} \
--isystem=/include/c++ -isystem=/include/c++/arm-linux-gnueabi -isystem=/include")
-set(CPUCTRL_PC_LIBS "${CPUCTRL_SDK_FLAGS} -static -nostdlib -L\${libdir} -lcpuctrl -L\${prefix}/sysroot/lib -l:crt1.o \
--l:crti.o -Wl,--start-group -lstdc++ -lc -lgcc -lgcc_eh -Wl,--end-group -l:crtn.o -Wl,-z,noexecstack -Wl,--gc-sections")
+include(${CMAKE_CURRENT_LIST_DIR}/sdk/sdk.cmake)

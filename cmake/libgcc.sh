@@ -9,15 +9,16 @@
 # for EABI, the run-time ABI's (__aeabi_*):
 #   - from lib1funcs.S (which includes ieee754-df.S and ieee754-sf.S): the
 #     32-bit division routines and __div0, the 64-bit shifts, the bit
-#     counts, and the soft-float single and double arithmetic, comparisons
-#     and conversions;
+#     counts, the soft-float single and double arithmetic, comparisons
+#     and conversions, and the Thumb-1 switch tables' helpers (Thumb code,
+#     for programs built with -mthumb);
 #   - from libgcc2.c: 64-bit multiply, divide and modulo, the other bit
 #     counts, byte swaps, the 64-bit float conversions that the assembler
 #     files lack, integer powers, complex multiply and divide, and the
 #     trapping arithmetic of -ftrapv;
-#   - for EABI, from bpabi.S, bpabi.c, unaligned-funcs.c and fp16.c: the
-#     64-bit divisions and comparisons of the run-time ABI, unaligned
-#     accesses and half-precision conversions.
+#   - from fp16.c, the half-precision conversions (__fp16);
+#   - for EABI, from bpabi.S, bpabi.c and unaligned-funcs.c: the 64-bit
+#     divisions and comparisons of the run-time ABI, and unaligned accesses.
 # and into DEST/libgcc/libgcc_eh.a the unwinder that C++ exceptions need:
 # ARM's exception-handling tables are what GCC emits for both ABIs, so both
 # get its ARM unwinder (unwind-arm.c, pr-support.c, libunwind.S) and the C
@@ -50,16 +51,16 @@ cross=${CROSS:-arm-linux-gnueabi-}
 asm_routines=(_udivsi3 _divsi3 _umodsi3 _modsi3 _dvmd_lnx _lshrdi3 _ashrdi3 _ashldi3 _clzsi2 _clzdi2 _ctzsi2
               _arm_negdf2 _arm_addsubdf3 _arm_muldivdf3 _arm_cmpdf2 _arm_unorddf2 _arm_fixdfsi _arm_fixunsdfsi
               _arm_truncdfsf2 _arm_negsf2 _arm_addsubsf3 _arm_muldivsf3 _arm_cmpsf2 _arm_unordsf2 _arm_fixsfsi
-              _arm_fixunssfsi)
+              _arm_fixunssfsi _thumb1_case_sqi _thumb1_case_uqi _thumb1_case_shi _thumb1_case_uhi _thumb1_case_si)
 c_routines=(_muldi3 _negdi2 _cmpdi2 _ucmpdi2 _divdi3 _moddi3 _divmoddi4 _udivdi3 _umoddi3 _udivmoddi4
             _ffssi2 _ffsdi2 _ctzdi2 _popcount_tab _popcountsi2 _popcountdi2 _paritysi2 _paritydi2 _clrsbsi2
             _clrsbdi2 _bswapsi2 _bswapdi2 _fixdfdi _fixunsdfdi _fixsfdi _fixunssfdi _powisf2 _powidf2
             _mulsc3 _muldc3 _divsc3 _divdc3 _absvsi2 _absvdi2 _addvsi3 _addvdi3 _subvsi3 _subvdi3
             _mulvsi3 _mulvdi3 _negvsi2 _negvdi2)
-eabi_sources=()
+other_sources=(fp16.c)
 if [ "$abi" = aapcs-linux ]; then
   asm_routines+=(_aeabi_lcmp _aeabi_ulcmp _aeabi_ldivmod _aeabi_uldivmod)
-  eabi_sources=(bpabi.c unaligned-funcs.c fp16.c)
+  other_sources+=(bpabi.c unaligned-funcs.c)
 fi
 flags=(-mabi="$abi" -march=armv4t -marm -mfloat-abi=soft)
 c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=hidden -DHIDE_EXPORTS
@@ -114,7 +115,17 @@ compile_c() {
 for r in "${c_routines[@]}"; do
   compile_c "-DL$r" "$out/src/libgcc2.c" -o "$out/obj/$r.o"
 done
-for c in "${eabi_sources[@]}"; do
+if [ "$abi" = apcs-gnu ]; then
+  # The old ABI's compiler calls the half-precision conversions by their
+  # generic names.
+  printf '%s\n' '#include "fp16.c"' \
+    'unsigned short __truncsfhf2 (unsigned int) __attribute__ ((alias ("__gnu_f2h_ieee")));' \
+    'unsigned int __extendhfsf2 (unsigned short) __attribute__ ((alias ("__gnu_h2f_ieee")));' \
+    'unsigned short __truncdfhf2 (unsigned long long) __attribute__ ((alias ("__gnu_d2h_ieee")));' \
+    > "$out/src/fp16-names.c"
+  other_sources=(fp16-names.c)
+fi
+for c in "${other_sources[@]}"; do
   compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
 done
 printf '%s\n' '.text' '.global __sync_synchronize' '.type __sync_synchronize, %function' \

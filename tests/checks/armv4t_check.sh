@@ -7,7 +7,8 @@
 # the disassembly for ARMv4T (objdump -m armv4t), which shows a later
 # architecture's encodings as UNDEFINED or UNPREDICTABLE: data processing,
 # multiplies, loads and stores, swaps, branches, bx, svc, and mrs and msr of
-# the status registers; no coprocessor instruction (the core has no FPU,
+# the status registers, and in Thumb code their 16-bit Thumb-1 forms (".n",
+# neg); no coprocessor instruction (the core has no FPU,
 # and cp15, the thread register's among them, is not the program's). udf,
 # the encoding that every ARM architecture, ARMv4T's too, keeps undefined,
 # is how the compiler traps (__builtin_trap, and the paths it isolates as
@@ -19,9 +20,9 @@ objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
 readelf=${READELF:-arm-linux-gnueabi-readelf}
 
 cond='(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?'
-allowed="^((and|eor|sub|rsb|add|adc|sbc|rsc|orr|mov|bic|mvn|lsl|lsr|asr|ror|rrx|mul|mla|umull|umlal|smull|smlal)s?$cond"
+allowed="^((and|eor|sub|rsb|add|adc|sbc|rsc|orr|mov|bic|mvn|neg|lsl|lsr|asr|ror|rrx|mul|mla|umull|umlal|smull|smlal)s?$cond"
 allowed+="|(tst|teq|cmp|cmn|b|bl|bx|svc|push|pop|swpb?|adr)$cond|(ldr|str)(b|h|sb|sh|t|bt)?$cond"
-allowed+="|(ldm|stm)(ia|ib|da|db)?$cond|(mrs|msr)$cond|nop|udf|\.word|\.short|\.byte)$"
+allowed+="|(ldm|stm)(ia|ib|da|db)?$cond|(mrs|msr)$cond|nop|udf|\.word|\.short|\.byte)(\.n)?$"
 # Operands that make an allowed mnemonic a later instruction: mrs and msr
 # of a banked register (how bxj and blx read for ARMv4T), a nop that is a
 # hint rather than mov r0, r0.

@@ -104,6 +104,8 @@ rejects "a v6 media instruction" "uadd8" "$armv4t" "$(build uadd8 eabi)"
 rejects "bxj" "bxj" "$armv4t" "$(build bxj eabi)"
 rejects "FP build attributes" "Tag_FP_arch: VFPv2" "$armv4t" "$(build fp_attributes eabi)"
 rejects "Thumb-2 build attributes" "Tag_THUMB_ISA_use: Thumb-2" "$armv4t" "$(build thumb2_attributes eabi)"
+rejects "a Thumb-2 load in Thumb code" "ldr.w" "$armv4t" "$(build thumb2_load eabi)"
+accepts "Thumb-1 code" "$armv4t" "$(build thumb1 eabi)"
 # Defined encodings whose result ARMv4T leaves unpredictable.
 accepts "writeback and multiplies as ARMv4T defines them" "$armv4t" "$(build writeback_defined eabi)"
 for fixture in "load_writeback_base ldr	r0, [r0], #4" "ldm_writeback_base ldm	r0!, {r0, r1}" \

@@ -3,14 +3,17 @@
 #   sdk_test.sh BUILD old|eabi SIMCHIP [OTHER_BUILD...]
 # installs BUILD into a fresh prefix (or takes BUILD as an SDK already
 # installed or unpacked, and then tests only its use) and, from that prefix
-# alone and with Debian's cross compiler, builds a C program through
-# pkg-config and a C++ program through find_package with the installed
-# toolchain file; both must pass the ARMv4T and kernel-ABI checks and run on
-# the simulated chip under an emulated ARMv4T core; so do the
+# alone (its compiler entries on Debian's cross compiler), builds a C
+# program through pkg-config, a C++ program through find_package with the
+# installed toolchain file (and runs its tests with ctest) and a C program
+# with Meson and the installed cross file; they must pass the ARMv4T and
+# kernel-ABI checks and run on the simulated chip under an emulated ARMv4T
+# core, and so must the runner of the SDK itself; so do the
 # documentation's C++ example and the programs of sdk-programs/, which
 # exercise the C runtime and the C++ library; and what the handheld cannot
 # give (threads, atomics) fails to build, and the stack protector catches a
-# smashed stack. For EABI,
+# smashed stack; a library that the SDK lacks is refused, naming it, and
+# -mthumb works on EABI and is refused on the old ABI. For EABI,
 # also links the library into a program on Debian's armel glibc, which runs
 # on an ARM926 and which the device checks refuse. Then the install's
 # safety: without --prefix it stays out of the host's default prefix, and
@@ -36,6 +39,12 @@ else
   cmake --install "$build" --prefix "$sdk" >/dev/null
 fi
 toolchain=$sdk/share/cpuctrl/device-toolchain.cmake
+case $abi in
+  old) target=armv4t-cpuctrl-linux-musl ;;
+  eabi) target=armv4t-cpuctrl-linux-musleabi ;;
+esac
+gcc=$sdk/bin/$target-gcc
+gxx=$sdk/bin/$target-g++
 check "the toolchain file is installed" '[ -f "$toolchain" ]'
 check "the handheld archive's programs and texts are not at the SDK's top" \
   '[ ! -e "$sdk/cpuclock" ] && [ ! -e "$sdk/clockinfo" ] && [ ! -e "$sdk/README.txt" ] && [ ! -e "$sdk/NOTICE" ]'
@@ -43,6 +52,8 @@ check "the handheld archive's programs and texts are not at the SDK's top" \
 cp "$source/examples/set_cpu_clock.c" "$work/game.c"
 cp "$source/examples/clock_report.cpp" "$work/report.cpp"
 cp -r "$source/tests/install/sdk-consumer" "$work/game-cxx"
+cp -r "$source/tests/install/sdk-meson" "$work/game-meson"
+cp "$source/examples/set_cpu_clock.c" "$work/game-meson/game.c"
 
 # run PROGRAM [ARGUMENTS...]: on a fresh simulated chip of its own, with
 # power-on values; the program's stderr goes to $run_stderr when set (and
@@ -58,15 +69,25 @@ run() {
 emulator=(qemu-arm -cpu ti925t)
 
 # pc ARGUMENTS...: the SDK's pkg-config flags.
-pc() { PKG_CONFIG_LIBDIR="$sdk/lib/pkgconfig" pkg-config "$@" cpuctrl; }
+pc() { "$sdk/bin/$target-pkg-config" "$@" cpuctrl; }
+check "pkg-config gives only what the library needs" '[ "$(pc --cflags --libs | xargs)" = "-lcpuctrl" ]'
 # shellcheck disable=SC2046
-arm-linux-gnueabi-gcc "$work/game.c" $(pc --cflags --libs) -o "$work/game" 2>"$work/cc.log" || cat "$work/cc.log"
+"$gcc" "$work/game.c" $(pc --cflags --libs) -o "$work/game" 2>"$work/cc.log" || cat "$work/cc.log"
 cmake -S "$work/game-cxx" -B "$work/game-cxx/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$sdk" >"$work/cmake.log" 2>&1 &&
   cmake --build "$work/game-cxx/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
+check "the game's own tests run with ctest, on the emulated core" \
+  'ctest --test-dir "$work/game-cxx/build" --output-on-failure >"$work/ctest.log" 2>&1 ||
+   { cat "$work/ctest.log"; false; }'
+with_sdk() { PATH="$sdk/bin:$PATH" "$@"; }
+with_sdk meson setup "$work/game-meson/build" "$work/game-meson" --cross-file "$sdk/share/cpuctrl/meson-cross.ini" \
+  >"$work/meson.log" 2>&1 && with_sdk meson compile -C "$work/game-meson/build" >>"$work/meson.log" 2>&1 ||
+  cat "$work/meson.log"
+check "the Meson build's own tests run with meson test, on the emulated core" \
+  'with_sdk meson test -C "$work/game-meson/build" >>"$work/meson.log" 2>&1 || { cat "$work/meson.log"; false; }'
 # shellcheck disable=SC2046
-arm-linux-gnueabi-g++ -std=c++17 "$work/report.cpp" $(pc --cflags --libs) -o "$work/report"
-for program in "$work/game" "$work/game-cxx/build/game" "$work/report"; do
+"$gxx" -std=c++17 "$work/report.cpp" $(pc --cflags --libs) -o "$work/report"
+for program in "$work/game" "$work/game-cxx/build/game" "$work/game-meson/build/game" "$work/report"; do
   check "$(basename "$program") is built" '[ -x "$program" ]' || continue
   "$checks/armv4t_check.sh" "$program" || status=1
   "$checks/kernel_abi_check.sh" "$abi" "$program" || status=1
@@ -81,6 +102,7 @@ runs() {
 check "the C program through pkg-config runs" 'runs "$work/game" "920 at 199065600 Hz (M73 P1 S0)"'
 check "the C++ program through find_package runs" \
   'runs "$work/game-cxx/build/game" "FPLL word 0x5F04, 920 at 199065600 Hz"'
+check "the C program through Meson runs" 'runs "$work/game-meson/build/game" "920 at 199065600 Hz (M73 P1 S0)"'
 check "the documentation's C++ example, through pkg-config, runs" 'runs "$work/report" "$(cat <<'REPORT'
 920  199065600 Hz
 940  199065600 Hz
@@ -90,18 +112,72 @@ ACLK  41779200 Hz
 REPORT
 )"'
 
-# pkg-config's flags alone, for a compile on its own: they give the core,
+# The SDK's runner lays out a chip of its own with the power-on values,
+# the same as the simulated chip's, and gives the program's status and
+# signal as its own; it runs nothing without an image file in place.
+run_sdk() { "$sdk/bin/$target-run" "$@"; }
+check "the SDK's runner runs the documentation's C++ example on the chip at power-on" \
+  '[ "$(run_sdk "$work/report")" = "$(run "$work/report")" ]'
+mkdir -p "$work/kept/dev"
+"$simchip" prepare "$work/kept/dev/mem"
+check "the runner's power-on window is the simulated chip's" \
+  'cmp <(dd if="$work/kept/dev/mem" bs=65536 skip=49152 count=1 status=none) "$sdk/share/cpuctrl/power-on.window"'
+printf '%s\n' 'int main(int argc, char **argv) { (void)argv; if (argc > 2) __builtin_trap(); return argc; }' > "$work/ends.c"
+"$gcc" "$work/ends.c" -o "$work/ends"
+ended() { local status=0; CPUCTRL_SIM_ROOT=$work/kept run_sdk "$work/ends" "${@:2}" 2>/dev/null || status=$?; [ "$status" -eq "$1" ]; }
+check "the runner ends as the program does: status, or SIGILL, on a chip kept in CPUCTRL_SIM_ROOT" \
+  'ended 2 one && ended 132 one two && [ -f "$work/kept/dev/mem" ]'
+mkdir -p "$work/no-image/dev"
+ln -s /dev/zero "$work/no-image/dev/mem"
+check "the runner refuses a root whose dev/mem is no image, and runs nothing" \
+  '! CPUCTRL_SIM_ROOT=$work/no-image run_sdk "$work/ends" >"$work/refused.out" 2>&1 &&
+   grep -q "is not a simulated chip image" "$work/refused.out" && ! grep -q "^qemu" "$work/refused.out"'
+
+# The compiler entries alone, for a compile on its own: they give the core,
 # ABI and float (the object passes both checks), and only the SDK's
 # headers: what the SDK lacks, such as <threads.h>, is not found in the
-# cross compiler's glibc headers behind them.
-# shellcheck disable=SC2046
-arm-linux-gnueabi-gcc $(pc --cflags) -c "$work/game.c" -o "$work/game.o"
-check "pkg-config's Cflags alone make an object for the core and the ABI" \
+# cross compiler's glibc headers behind them, where the compiler's own,
+# such as <unwind.h>, are.
+"$gcc" -c "$work/game.c" -o "$work/game.o"
+check "the SDK's gcc alone makes an object for the core and the ABI" \
   '"$checks/armv4t_check.sh" "$work/game.o" >/dev/null && "$checks/kernel_abi_check.sh" "$abi" "$work/game.o" >/dev/null'
-printf '#include <threads.h>\nint main(void) { return 0; }\n' > "$work/threads.c"
-# shellcheck disable=SC2046
-arm-linux-gnueabi-gcc $(pc --cflags) -M -MG "$work/threads.c" >"$work/threads.d" 2>/dev/null || true
-check "<threads.h>, which the SDK lacks, is found nowhere else" '! grep -q /usr/ "$work/threads.d"'
+printf '#include <threads.h>\n#include <unwind.h>\nint main(void) { return 0; }\n' > "$work/threads.c"
+"$gcc" -M -MG "$work/threads.c" >"$work/threads.d" 2>/dev/null || true
+check "<threads.h>, which the SDK lacks, is found nowhere else; <unwind.h> is the compiler's" \
+  '! grep -q "/usr/[^ ]*threads.h" "$work/threads.d" && grep -q "/usr/lib/gcc-cross/[^ ]*/unwind.h" "$work/threads.d"'
+# Libraries: musl's empty ones for -lm, -lpthread, -lrt and -ldl, all in
+# the SDK; one that the SDK lacks fails, and the error names the SDK.
+"$gcc" "$work/game.c" -lcpuctrl -lm -lpthread -lrt -ldl -Wl,--trace -o "$work/game-libs" >"$work/trace.log" 2>&1 ||
+  cat "$work/trace.log"
+check "-lm, -lpthread, -lrt and -ldl are the SDK's, and nothing of the build machine is linked" \
+  'grep -q "sysroot/lib/librt.a" "$work/trace.log" && ! grep -E "\.a$|/crt" "$work/trace.log" | grep -qv "^$sdk/"'
+check "a library that the SDK lacks fails to link, naming the SDK" \
+  '! "$gcc" "$work/game.c" -lz -o "$work/game-z" 2>"$work/z.log" &&
+   grep -qF "$target: -lz: the handheld SDK ($sdk) has no such library" "$work/z.log"'
+check "-shared is refused" \
+  '! "$gcc" -shared "$work/game.o" -o "$work/game.so" 2>"$work/shared.log" && grep -q "static programs only" "$work/shared.log"'
+# Thumb code: the Thumb-1 switch tables' helpers (libgcc) on EABI, whose
+# libraries interwork; refused on the old ABI, whose libraries do not.
+printf '%s\n' '#include <stdio.h>' \
+  'static const char *name(int n) { switch (n) { case 0: return "zero"; case 1: return "one"; case 2: return "two";' \
+  '  case 3: return "three"; case 4: return "four"; case 5: return "five"; case 6: return "six"; default: return "many"; } }' \
+  'int main(int argc, char **argv) { (void)argv; for (int i = 0; i < 8; i += argc) printf("%s\n", name(i)); return 0; }' \
+  > "$work/thumb.c"
+if [ "$abi" = eabi ]; then
+  "$gcc" -Os -mthumb "$work/thumb.c" -o "$work/thumb"
+  check "a -mthumb program links and runs" \
+    'runs "$work/thumb" "$(printf "%s\n" zero one two three four five six many)" &&
+     "$checks/armv4t_check.sh" "$work/thumb" >/dev/null'
+else
+  check "-mthumb is refused, saying why" \
+    '! "$gcc" -mthumb "$work/thumb.c" -o "$work/thumb" 2>"$work/thumb.log" && grep -q "without Thumb interworking" "$work/thumb.log"'
+fi
+# Half-precision (__fp16) conversions, as the host's _Float16 gives them.
+printf '%s\n' '#include <stdio.h>' \
+  'int main(void) { volatile float f = 1.0f / 3; volatile double d = 2.5e-3; __fp16 h = f, k = d;' \
+  '  printf("%.8f %.8f\n", (float)h, (double)k); return 0; }' > "$work/half.c"
+"$gcc" -mfp16-format=ieee "$work/half.c" -o "$work/half"
+check "__fp16 converts as the host's _Float16" 'runs "$work/half" "0.33325195 0.00250053"'
 
 # The toolchain file finds packages in the SDK only, whatever prefix path a
 # build is given: a host install of cpuctrl there is not taken.
@@ -120,9 +196,9 @@ done
 # files, start-up and exit, the C library's headers in strict C++;
 # containers, strings and algorithms, object lifetimes and every form of
 # new, exceptions and RTTI, and a build without exceptions. Built by a
-# Makefile through pkg-config (the C++ programs with arm-linux-gnueabi-g++,
-# into pkg-config/), in a folder whose path holds spaces, from a copy of
-# the SDK whose path holds spaces too; the C++ programs also through the
+# Makefile with the SDK's entries on PATH and pkg-config (the C++ programs
+# into pkg-config/), in a folder whose path holds spaces, from a copy of the
+# SDK whose path holds spaces too; the C++ programs also through the
 # toolchain file (into build/). Each passes both checks, and on a chip of
 # its own prints exactly NAME.expected, on stderr nothing or exactly
 # NAME.stderr (qemu's own report of a signal aside), and ends with STATUS.
@@ -130,7 +206,8 @@ programs=$source/tests/install/sdk-programs
 spaced="$work/a game folder"
 cp -r "$programs" "$spaced"
 cp -r "$sdk" "$work/an sdk folder"
-make -s -C "$spaced" SDK="$work/an sdk folder" >"$work/make.log" 2>&1 || cat "$work/make.log"
+PATH="$work/an sdk folder/bin:$PATH" make -s -C "$spaced" TARGET="$target" >"$work/make.log" 2>&1 ||
+  cat "$work/make.log"
 check "the Makefile build from paths with spaces is clean" '[ ! -s "$work/make.log" ]'
 cmake -S "$spaced" -B "$spaced/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$work/cmake.log" 2>&1 &&
   cmake --build "$spaced/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
@@ -183,8 +260,7 @@ printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
   'int main() { std::vector<std::string> v{"hello", "handheld"}; std::printf("%s\n", (v[0] + v[1]).c_str()); }' \
   > "$work/vector.cpp"
 # shellcheck disable=SC2046
-arm-linux-gnueabi-g++ "$work/vector.cpp" $(pc --cflags --libs) -o "$work/vector" &&
-  arm-linux-gnueabi-strip "$work/vector"
+"$gxx" "$work/vector.cpp" $(pc --cflags --libs) -o "$work/vector" && "$sdk/bin/$target-strip" "$work/vector"
 check "a C++ program with a vector of strings is at most 92 KiB stripped" \
   '[ -f "$work/vector" ] && [ "$(stat -c %s "$work/vector")" -le 94208 ]'
 # <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
@@ -201,7 +277,7 @@ check "<chrono> asks the C library for gettimeofday, not clock_gettime" \
 fails_to_build() {
   printf '%s\n' "$2" > "$work/$1.cpp"
   # shellcheck disable=SC2046
-  ! arm-linux-gnueabi-g++ -std=c++17 "$work/$1.cpp" $(pc --cflags --libs) "${@:4}" -o "$work/$1" 2>"$work/$1.log" &&
+  ! "$gxx" -std=c++17 "$work/$1.cpp" $(pc --cflags --libs) "${@:4}" -o "$work/$1" 2>"$work/$1.log" &&
     grep -q "$3" "$work/$1.log"
 }
 check "std::thread fails to build" \
@@ -222,7 +298,7 @@ printf '%s\n' '#include <string.h>' \
   'int main(int argc, char **argv) { char b[8]; strcpy(b, argv[argc - 1]); return b[0] == 0x2d ? 5 : 0; }' \
   > "$work/guard.c"
 # shellcheck disable=SC2046
-arm-linux-gnueabi-gcc "$work/guard.c" $(pc --cflags --libs) -fstack-protector-all -o "$work/guard"
+"$gcc" "$work/guard.c" $(pc --cflags --libs) -fstack-protector-all -o "$work/guard"
 guarded() { ended=0; run "$work/guard" "$1" 2>/dev/null || ended=$?; [ "$ended" -eq "$2" ]; }
 check "-fstack-protector: a stack left whole returns, a smashed one ends by SIGILL" \
   'guarded -x 5 && guarded -xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx 132'

@@ -1,0 +1,71 @@
+# The device SDK's own compiler entries and tools, in the SDK's bin/ under a
+# target name of its own, as cross toolchains ship them: gcc, g++ and cpp on
+# Debian's arm-linux-gnueabi compilers with the SDK's specs, binutils under
+# the same name, pkg-config that sees the SDK alone, the runner on the
+# emulated core with the chip's power-on registers, and gdb with libstdc++'s
+# pretty-printers; with a CMake toolchain file and a Meson cross file that
+# use them. Included by device.cmake, after the SDK's libraries.
+if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
+  set(CPUCTRL_SDK_TARGET armv4t-cpuctrl-linux-musl)
+  set(CPUCTRL_SDK_THUMB_NOTE "
+# The old ABI's libraries are ARM code built without Thumb interworking,
+# so Thumb code is refused (the EABI SDK takes it).")
+  set(CPUCTRL_SDK_THUMB " %{mthumb:%e${CPUCTRL_SDK_TARGET}: the old ABI's libraries are ARM code without Thumb interworking: build with -marm, or with the EABI SDK for Thumb code}")
+else()
+  set(CPUCTRL_SDK_TARGET armv4t-cpuctrl-linux-musleabi)
+endif()
+string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
+set(sdk_in ${CMAKE_CURRENT_LIST_DIR})
+set(sdk_out ${CMAKE_BINARY_DIR}/sdk-files)
+
+# What the runner needs of the register map.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../../lib/regs.hpp regs REGEX "^constexpr [a-zA-Z0-9_]+ [A-Z0-9_]+ = 0x")
+foreach(name WINDOW_PHYS_BASE PLL_STATUS_REG FPLL_SET_REG FPLL_VAL_REG UPLL_SET_REG UPLL_VAL_REG PLL_STATUS_UPLL_PENDING)
+  string(REGEX MATCH "constexpr [a-zA-Z0-9_]+ ${name} = (0x[0-9A-Fa-f]+)" found "${regs}")
+  if(NOT found)
+    message(FATAL_ERROR "lib/regs.hpp has no ${name}")
+  endif()
+  set(${name} ${CMAKE_MATCH_1})
+endforeach()
+
+foreach(TOOL gcc g++ cpp)
+  configure_file(${sdk_in}/compiler.in ${sdk_out}/${CPUCTRL_SDK_TARGET}-${TOOL} @ONLY)
+endforeach()
+foreach(TOOL addr2line ar as c++filt ld nm objcopy objdump ranlib readelf size strings strip)
+  configure_file(${sdk_in}/binutils.in ${sdk_out}/${CPUCTRL_SDK_TARGET}-${TOOL} @ONLY)
+endforeach()
+foreach(tool pkg-config run gdb)
+  configure_file(${sdk_in}/${tool}.in ${sdk_out}/${CPUCTRL_SDK_TARGET}-${tool} @ONLY)
+endforeach()
+configure_file(${sdk_in}/link-error.in ${sdk_out}/link-error @ONLY)
+configure_file(${sdk_in}/sdk.specs.in ${sdk_out}/sdk.specs @ONLY)
+file(GLOB sdk_bin ${sdk_out}/${CPUCTRL_SDK_TARGET}-*)
+install(PROGRAMS ${sdk_bin} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${sdk_out}/link-error DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/cpuctrl)
+
+set(CPUCTRL_SDK_TOOLCHAIN ${CMAKE_INSTALL_DATADIR}/cpuctrl/device-toolchain.cmake)
+set(CPUCTRL_SDK_MESON ${CMAKE_INSTALL_DATADIR}/cpuctrl/meson-cross.ini)
+file(RELATIVE_PATH CPUCTRL_SDK_UP "/${CMAKE_INSTALL_DATADIR}/cpuctrl" "/")
+string(REGEX REPLACE "/$" "" CPUCTRL_SDK_UP "${CPUCTRL_SDK_UP}")
+configure_file(${sdk_in}/toolchain.cmake.in ${sdk_out}/device-toolchain.cmake @ONLY)
+configure_file(${sdk_in}/meson-cross.ini.in ${sdk_out}/meson-cross.ini @ONLY)
+
+# The chip's registers at power-on, for the runner.
+set(power_on ${CMAKE_CURRENT_LIST_DIR}/../../sim)
+add_custom_command(OUTPUT ${sdk_out}/power-on.window
+  COMMAND ${power_on}/power_on_window.sh ${sdk_out}/power-on.window
+  DEPENDS ${power_on}/power_on_window.sh ${power_on}/power_on.hpp ${CMAKE_CURRENT_LIST_DIR}/../../lib/regs.hpp
+          ${CMAKE_CURRENT_LIST_DIR}/../../tests/kernel/regs_h.sh
+  VERBATIM)
+add_custom_target(sdk_power_on ALL DEPENDS ${sdk_out}/power-on.window)
+install(FILES ${sdk_out}/sdk.specs ${sdk_out}/device-toolchain.cmake ${sdk_out}/meson-cross.ini
+              ${sdk_out}/power-on.window ${sdk_in}/gdbinit.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
+# libstdc++'s pretty-printers, from the source it is built from.
+install(DIRECTORY ${DEVICE_LIBSTDCXX}/src/libstdc++-v3/python/libstdcxx DESTINATION ${CMAKE_INSTALL_DATADIR}/gcc/python
+        FILES_MATCHING PATTERN "*.py")
+
+# The pkg-config file (see lib/CMakeLists.txt) gives what the library
+# itself needs: the SDK's entries find its header and library as their own.
+set(CPUCTRL_PC_CFLAGS "")
+set(CPUCTRL_PC_LIBS "-lcpuctrl")
