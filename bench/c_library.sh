@@ -72,9 +72,7 @@ printf '%-28s %-8s %12s %14s %s\n' routine ABI instructions "per byte/call" limi
 for build in "$@"; do
   abi=$("$here/../tests/kernel/abi_of.sh" "$build/tool/cpuclock")
   cmake --install "$build" --prefix "$work/sdk-$abi" >/dev/null
-  # shellcheck disable=SC2046
-  arm-linux-gnueabi-gcc -O2 "$here/c_library.c" $(PKG_CONFIG_LIBDIR="$work/sdk-$abi/lib/pkgconfig" \
-    pkg-config --cflags --libs cpuctrl) -o "$work/musl-$abi"
+  "$work/sdk-$abi"/bin/*-gcc -O2 "$here/c_library.c" -o "$work/musl-$abi"
   for row in memset:120 memcpy:160 memmove:160 memcpy-unaligned:700 strlen:1500; do
     what=${row%%:*}
     limit=${row#*:}

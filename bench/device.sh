@@ -70,9 +70,7 @@ echo "C++ programs built with the SDK (stripped):"
 for build in device device-eabi; do
   cmake --install "build/$build" --prefix "$root/sdk-$build" >/dev/null
   for program in cstdio vector; do
-    # shellcheck disable=SC2046
-    arm-linux-gnueabi-g++ -std=c++17 -Os "$root/$program.cpp" -s -o "$root/$program" \
-      $(PKG_CONFIG_LIBDIR="$root/sdk-$build/lib/pkgconfig" pkg-config --cflags --libs cpuctrl)
+    "$root/sdk-$build"/bin/*-g++ -std=c++17 -Os "$root/$program.cpp" -s -o "$root/$program"
     printf '  %-12s %-8s %7s bytes\n' "$build" "$program" "$(stat -c %s "$root/$program")"
   done
 done

@@ -28,7 +28,14 @@ foreach(file IN LISTS CPACK_PACKAGE_FILES)
   if(NOT name MATCHES "-(handheld|sdk)-")
     message(FATAL_ERROR "package: ${name} is no archive of a known component")
   endif()
-  archive(${CPACK_TEMPORARY_DIRECTORY}/${CMAKE_MATCH_1} ${file})
+  # Each archive unpacks into a folder of its own name, so that the
+  # handheld's and the SDK's can be unpacked side by side.
+  set(staged ${CPACK_TEMPORARY_DIRECTORY}/${CMAKE_MATCH_1})
+  string(REGEX REPLACE "\\.tar\\.xz$" "" folder ${name})
+  if(NOT EXISTS ${staged}/${folder})
+    file(RENAME ${staged}/${CPACK_PACKAGE_FILE_NAME} ${staged}/${folder})
+  endif()
+  archive(${staged} ${file})
   list(APPEND archives ${file})
 endforeach()
 

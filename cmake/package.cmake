@@ -75,7 +75,8 @@ set(CPACK_GENERATOR TXZ)
 set(CPACK_PACKAGE_NAME cpuctrl)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-# Both archives unpack into cpuctrl-VERSION-ABI/.
+# CPack stages both under cpuctrl-VERSION-ABI/; each archive unpacks into a
+# folder of its own name (package-finish.cmake).
 set(CPACK_PACKAGE_FILE_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_ABI_TAG})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -117,7 +117,6 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   packages=$first/build/$preset/packages
   handheld=cpuctrl-$version-handheld-$tag.tar.xz
   sdk=cpuctrl-$version-sdk-$tag.tar.xz
-  top=cpuctrl-$version-$tag
   sources=cpuctrl-$version-sources.tar.xz
   sums=cpuctrl-$version-$tag.sha256sums
   for archive in "$handheld" "$sdk" "$sources"; do
@@ -146,11 +145,14 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   rm -rf "$src"
 
   unpacked=$work/unpacked-$tag
-  mkdir -p "$unpacked/handheld" "$unpacked/sdk"
-  tar -xJf "$packages/$handheld" -C "$unpacked/handheld"
-  tar -xJf "$packages/$sdk" -C "$unpacked/sdk"
-  h=$unpacked/handheld/$top
-  s=$unpacked/sdk/$top
+  mkdir -p "$unpacked"
+  tar -xJf "$packages/$handheld" -C "$unpacked"
+  tar -xJf "$packages/$sdk" -C "$unpacked"
+  h=$unpacked/${handheld%.tar.xz}
+  s=$unpacked/${sdk%.tar.xz}
+  check "$tag: the handheld and SDK archives unpack side by side, each into a folder of its own name" \
+    '[ "$(ls "$unpacked")" = "$(printf "%s\n" "${handheld%.tar.xz}" "${sdk%.tar.xz}")" ] &&
+     [ -x "$h/cpuclock" ] && [ -x "$s/bin/cpuclock" ] && [ ! -e "$h/bin" ] && [ ! -e "$s/cpuclock" ]'
   check "$tag: LICENSE, NOTICE and the licences of dietlibc, musl and GCC's helpers in both archives" \
     'licences_in "$h" && licences_in "$s/share/doc/cpuctrl"'
   check "$tag: README.txt's title is underlined to its length" \
@@ -181,9 +183,7 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   mkdir -p "$run/tool" "$run/examples"
   cp "$h/cpuclock" "$h/clockinfo" "$run/tool/"
   for example in "$source"/examples/{set_cpu_clock,clock_snapshot}.c "$here/sdk-programs/formatted_io.c"; do
-    # shellcheck disable=SC2046
-    arm-linux-gnueabi-gcc "$example" $(PKG_CONFIG_LIBDIR="$s/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) \
-      -o "$run/examples/$(basename "$example" .c)" 2>/dev/null
+    "$s"/bin/*-gcc "$example" -lcpuctrl -o "$run/examples/$(basename "$example" .c)" 2>/dev/null
   done
   "$checks/armv4t_check.sh" "$run/examples/"* && "$checks/kernel_abi_check.sh" "$abi" "$run/examples/"* || status=1
 
@@ -218,7 +218,7 @@ rebuilt() {
   mkdir -p "$rebuild/handheld"
   tar -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oldabi.tar.xz" -C "$rebuild/handheld"
   for program in cpuclock clockinfo; do
-    cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-oldabi/$program" || return 1
+    cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-handheld-oldabi/$program" || return 1
   done
   [ ! -e "$rebuild/apt-calls" ]
 }

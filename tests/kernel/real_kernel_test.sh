@@ -322,9 +322,7 @@ for abi in old eabi; do
   build=${abi}_build
   [ -f "${!build}/cmake_install.cmake" ] && [ -d "${!build}/musl" ] || continue
   cmake --install "${!build}" --prefix "$files/sdk-$abi" >/dev/null
-  # shellcheck disable=SC2046
-  arm-linux-gnueabi-g++ -std=c++17 -O2 "$here/c_runtime.cpp" \
-    $(PKG_CONFIG_LIBDIR="$files/sdk-$abi/lib/pkgconfig" pkg-config --cflags --libs cpuctrl) -o "$files/c_runtime-$abi"
+  "$files/sdk-$abi"/bin/*-g++ -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
   "$here/../checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
     fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
 done
