@@ -7,10 +7,13 @@
 # use them. Included by device.cmake, after the SDK's libraries.
 if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
   set(CPUCTRL_SDK_TARGET armv4t-cpuctrl-linux-musl)
-  set(CPUCTRL_SDK_THUMB_NOTE "
-# The old ABI's libraries are ARM code built without Thumb interworking,
-# so Thumb code is refused (the EABI SDK takes it).")
-  set(CPUCTRL_SDK_THUMB " %{mthumb:%e${CPUCTRL_SDK_TARGET}: the old ABI's libraries are ARM code without Thumb interworking: build with -marm, or with the EABI SDK for Thumb code}")
+  # The old ABI's libraries are ARM code built without Thumb interworking,
+  # so its specs refuse Thumb code (the EABI SDK takes it).
+  set(CPUCTRL_SDK_THUMB "
+# The old ABI's libraries are ARM code built without Thumb interworking.
+*cc1:
++ %{mthumb:%e${CPUCTRL_SDK_TARGET}: the old ABI's libraries are ARM code without Thumb interworking: \
+build with -marm, or with the EABI SDK for Thumb code}")
 else()
   set(CPUCTRL_SDK_TARGET armv4t-cpuctrl-linux-musleabi)
 endif()
@@ -58,6 +61,7 @@ add_custom_command(OUTPUT ${sdk_out}/power-on.window
           ${CMAKE_CURRENT_LIST_DIR}/../../tests/kernel/regs_h.sh
   VERBATIM)
 add_custom_target(sdk_power_on ALL DEPENDS ${sdk_out}/power-on.window)
+install(FILES ${sdk_in}/config.site DESTINATION ${CMAKE_INSTALL_DATADIR})
 install(FILES ${sdk_out}/sdk.specs ${sdk_out}/device-toolchain.cmake ${sdk_out}/meson-cross.ini
               ${sdk_out}/power-on.window ${sdk_in}/gdbinit.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)

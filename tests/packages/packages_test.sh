@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Real packages built with the device SDK as a porter builds them, against
+# the same sources built for the host:
+#   packages_test.sh DOWNLOADS BUILD_OLD BUILD_EABI
+# Each package's upstream tarball comes from Debian's source package, pinned
+# in sources.sh and kept in DOWNLOADS. It is built four times, each in a
+# folder of its own and side by side: for the host (gcc, glibc), with each
+# installed SDK (its compiler entries on PATH, ./configure --host and
+# --prefix naming the SDK, and nothing else), and with Debian's armel
+# cross compiler on its own glibc, statically (ARMv5TE, so run on qemu's
+# default core): libogg (autotools and libtool; installed into the SDK and
+# used through pkg-config), zlib (its own configure, which links with
+# CFLAGS alone), Lua 5.4, SQLite's shell and mawk (autoconf). The
+# packages' own test programs run, and so does a corpus of ours
+# (corpus/), on qemu-arm -cpu ti925t through the SDK's runner; what each
+# prints must be the host's byte for byte, but for the lines of
+# differences.txt, which come from the word size or the package's own
+# platform code: those must then be armel glibc's byte for byte.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$here/../.." && pwd)
+downloads=$1
+declare -A builds=([old]=$2 [eabi]=$3)
+. "$source/cmake/apt-fetch.sh"
+. "$here/sources.sh"
+. "$source/tests/install/check.sh"
+work=$(mktemp -d)
+[ -z "${KEEP:-}" ] || echo "packages_test: kept in $work"
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export TZ=CET-1CEST,M3.5.0,M10.5.0/3 LC_ALL=C
+
+apt_private "$work/apt"
+packages=(libogg zlib lua5.4 sqlite3 mawk)
+for p in "${packages[@]}"; do
+  fetch_package "$downloads" "$p"
+done
+
+# FLAVOUR's settings, in the current shell: cc, target (for --host), run
+# (how its programs run), prefix, and PATH for the SDK's entries.
+flavour() {
+  case $1 in
+    host) cc=gcc target="" run=() prefix=$work/host/prefix ;;
+    armel) cc=arm-linux-gnueabi-gcc target=arm-linux-gnueabi run=(qemu-arm) prefix=$work/armel/prefix ;;
+    old | eabi)
+      prefix=$work/$1/prefix
+      target=$(basename "$(ls "$prefix"/bin/*-run)" -run)
+      cc=$target-gcc run=("$prefix/bin/$target-run")
+      PATH=$prefix/bin:$PATH ;;
+  esac
+  # Beyond the SDK, the folders of what is installed are given as a build
+  # is told them; the armel programs are static.
+  extra_cppflags=-I$prefix/include extra_ldflags=-L$prefix/lib
+  [ "$1" = armel ] && extra_ldflags+=" -static"
+  case $1 in old | eabi) extra_cppflags="" extra_ldflags="" ;; esac
+  mkdir -p "$prefix"
+}
+
+flavours=(host armel old eabi)
+# build FLAVOUR: every package, in FLAVOUR's folder; the outputs of its
+# tests and corpus in FLAVOUR/out/PACKAGE, a log in FLAVOUR/log.
+build() {
+  local f=$1 dir=$work/$1 out=$work/$1/out p
+  flavour "$f"
+  mkdir -p "$out" "$dir/files"
+  for p in "${packages[@]}"; do
+    mkdir -p "$dir/$p"
+    tar -xf "$downloads/$(package_tarball "$p")" -C "$dir/$p" --strip-components=1
+    echo "building $p for $f" >>"$dir/log"
+    # A failing command ends the build (errexit): the caller sees its status.
+    ( cd "$dir/$p"; "build_$p" "$f" "$out" ) >>"$dir/log" 2>&1
+  done
+}
+host_option() { [ -z "$target" ] || echo "--host=$target"; }
+
+build_libogg() {
+  # The SDK's config.site (it is the prefix) tells libtool that there are
+  # no shared libraries; the others are told it.
+  local shared=--disable-shared
+  [ "$1" = host ] || [ "$1" = armel ] || shared=""
+  ./configure $(host_option) --prefix="$prefix" $shared CPPFLAGS="$extra_cppflags" LDFLAGS="$extra_ldflags"
+  make -j2
+  make -C src test_bitwise test_framing
+  { "${run[@]}" src/test_bitwise && "${run[@]}" src/test_framing; } >"$2/libogg-tests"
+  make install
+  local flags="$extra_cppflags ${extra_ldflags} -logg"
+  case $1 in old | eabi) flags=$("$target-pkg-config" --cflags --libs ogg) ;; esac
+  # shellcheck disable=SC2086
+  $cc -O2 "$here/corpus/ogg.c" $flags -o ogg-corpus
+  "${run[@]}" ./ogg-corpus >"$2/libogg-corpus"
+}
+
+build_zlib() {
+  # zlib's configure takes the compiler from CHOST and links its checks
+  # with CFLAGS alone; what it found is in configure.log.
+  CHOST=$target CFLAGS="-O2 $extra_ldflags" ./configure --static --prefix="$prefix"
+  if grep -q NO_vsnprintf Makefile; then
+    echo "zlib's configure found no vsnprintf" >&2
+    return 1
+  fi
+  make -j2 libz.a example minigzip
+  "${run[@]}" ./example "$work/$1/files/zlib-example.gz" >"$2/zlib-tests"
+  head -c 300000 "$downloads/$(package_tarball sqlite3)" >corpus.bin
+  "${run[@]}" ./minigzip -9 <corpus.bin >corpus.gz
+  "${run[@]}" ./minigzip -d <corpus.gz | cmp - corpus.bin
+  sha256sum <corpus.gz >>"$2/zlib-tests"
+  make install
+  $cc -O2 $extra_cppflags "$here/corpus/gz.c" -I. $extra_ldflags -L. -lz -o gz-corpus
+  "${run[@]}" ./gz-corpus "$work/$1/files/gz-corpus.gz" >"$2/zlib-corpus"
+}
+
+build_lua5.4() {
+  make -C src -j2 linux CC="$cc -std=gnu99" AR="${cc%gcc}ar rcu" RANLIB="${cc%gcc}ranlib" MYLDFLAGS="$extra_ldflags"
+  "${run[@]}" src/lua "$here/corpus/corpus.lua" "$work/$1/files" >"$2/lua-corpus"
+}
+
+build_sqlite3() {
+  ./configure $(host_option) --prefix="$prefix" --disable-tcl --disable-readline --disable-shared \
+    --disable-load-extension LDFLAGS="$extra_ldflags"
+  make -j2 sqlite3
+  local db=$work/$1/files/clocks.db
+  "${run[@]}" ./sqlite3 "$db" <"$here/corpus/create.sql" >"$2/sqlite-create"
+  "${run[@]}" ./sqlite3 "$db" <"$here/corpus/reopen.sql" >"$2/sqlite-reopen"
+}
+
+build_mawk() {
+  ./configure $(host_option) LDFLAGS="$extra_ldflags"
+  make -j2 mawk
+  (cd test && MAWK="${run[*]} $PWD/../mawk" ./mawktest) >"$2/mawk-tests"
+  "${run[@]}" ./mawk -f "$here/corpus/corpus.awk" "$here/corpus/corpus-awk.txt" >"$2/mawk-corpus"
+}
+
+for b in old eabi; do
+  cmake --install "${builds[$b]}" --prefix "$work/$b/prefix" >/dev/null
+done
+pids=()
+for f in "${flavours[@]}"; do
+  (build "$f") &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  f=${flavours[$i]}
+  built=0
+  wait "${pids[$i]}" || built=$?
+  [ "$built" -eq 0 ] || tail -40 "$work/$f/log"
+  check "every package builds, and its tests and corpus run, for $f" '[ "$built" -eq 0 ]'
+done
+[ "$status" -eq 0 ] || exit "$status"
+
+# What may differ from the host's: differences.txt's lines, PATTERN (an
+# extended regular expression) and FILE before each reason.
+for f in old eabi; do
+  for out in "$work/host/out"/*; do
+    name=$(basename "$out")
+    patterns=$(awk -v file="$name" '$1 == file { print $2 }' "$here/differences.txt")
+    if [ -z "$patterns" ]; then
+      check "$name on $f is the host's byte for byte" 'cmp "$out" "$work/$f/out/$name"'
+    else
+      check "$name on $f is the host's but for its listed lines, and those are armel glibc's" \
+        'cmp <(grep -Ev "$patterns" "$out") <(grep -Ev "$patterns" "$work/$f/out/$name") &&
+         cmp <(grep -E "$patterns" "$work/armel/out/$name") <(grep -E "$patterns" "$work/$f/out/$name") &&
+         grep -Eq "$patterns" "$out"'
+    fi
+  done
+done
+echo "packages_test: ${packages[*]} on both ABIs, as on the host"
+exit $status
