@@ -29,11 +29,15 @@ allowed+="|(ldm|stm)(ia|ib|da|db)?$cond|(mrs|msr)$cond|nop|udf|\.word|\.short|\.
 later_operands=$'^(mrs[a-z]*\t[a-z0-9]+, |msr[a-z]*\t)(SP|LR|ELR|R[0-9]+)_|^nop\t[^@]*$|^nop\t*[{]'
 # Encodings that ARMv4T defines but whose result it leaves UNPREDICTABLE,
 # which objdump shows without a note, so that they are checked here: a load
-# or store with writeback whose base is its data register (or the pc); a
-# load-multiple with writeback whose base is in its list, or a
-# store-multiple that stores it other than first; a multiply whose
-# destination is its first source, or a long multiply whose two
-# destinations and first source are not all different.
+# or store with writeback whose base is its data register (or the pc), or
+# its offset register; a load-multiple with writeback whose base is in its
+# list, or a store-multiple that stores it other than first; a multiply
+# whose destination is its first source, or a long multiply whose two
+# destinations and first source are not all different. One note of
+# objdump's is taken back: a halfword or signed-byte load with writeback
+# whose data register is its offset register, which the architecture
+# defines (only the base may not be the data or the offset register) and
+# GCC emits.
 unpredictable='
   function expand(list,   n, i, part, range, r, lo, hi, out) {
     gsub(/[{} ]/, "", list); n = split(list, part, ",")
@@ -45,11 +49,15 @@ unpredictable='
     }
     return out " "
   }
+  function offset_register(ops,   r) {
+    r = ops; sub(/^[^[]*\[[a-z0-9]+\]?, -?/, "", r); sub(/[],].*/, "", r)
+    return r ~ /^(r[0-9]+|sl|fp|ip|sp|lr)$/ ? r : ""
+  }
   function unpredictable(m, ops,   reg, r, base, list) {
     if (m ~ /^(ldr|str)/ && (ops ~ /\]!$|\], / || m ~ /^(ldr|str)b?t/ && ops ~ /\]$/)) {
       reg = ops; sub(/,.*/, "", reg)
       base = ops; sub(/^[^[]*\[/, "", base); sub(/[],].*/, "", base)
-      return reg == base || base == "pc"
+      return reg == base || base == "pc" || offset_register(ops) == base
     }
     if (m ~ /^(ldm|stm)/ && ops ~ /^[a-z0-9]+!, /) {
       base = ops; sub(/!.*/, "", base)
@@ -89,6 +97,9 @@ for file in "$@"; do
             key = obj SUBSEP sec SUBSEP $1; insn = $0; sub(/^[^\t]*\t/, "", insn)
             if (FILENAME == "-") { named[key] = insn; next }
             split(insn, field, "\t")
+            if (field[1] ~ /^ldr(h|sh|sb)/ && field[2] ~ /\]!$/ && insn ~ /@ <UNPREDICTABLE>$/ &&
+                offset_register(field[2]) == substr(field[2], 1, index(field[2], ",") - 1))
+              sub(/\t@ <UNPREDICTABLE>$/, "", insn)
             if (field[1] !~ allowed || insn ~ later || insn ~ /<(UNDEFINED|UNPREDICTABLE)>/)
               print named[key] "   (as ARMv4T: " insn ")"
             else if (unpredictable(field[1], field[2]))

@@ -33,13 +33,21 @@ esac
 # where the C library falls back to a call of Linux 2.4's when it answers
 # ENOSYS, or where no thread or directory descriptor of the old kernel's
 # could be given to it anyway:
-#   240 futex (only with a second thread), 248 exit_group (then exit),
-#   256 set_tid_address (then getpid), 263 and 403 clock_gettime (then
-#   gettimeofday, for CLOCK_REALTIME), 265 and 407 clock_nanosleep (then
-#   nanosleep), 327 fstatat64 (stat, lstat and fstat take the old calls;
-#   only a real directory descriptor reaches it), 397 statx (then those),
-#   422 futex_time64 (then futex: only with a second thread).
-late_with_fallback=" 240 248 256 263 265 327 397 403 407 422 "
+#   240 futex (only with a second thread), 242 sched_getaffinity
+#   (sysconf's count of processors, which stays 1 without it), 248
+#   exit_group (then exit), 256 set_tid_address (then getpid), 263 and 403
+#   clock_gettime (then gettimeofday, for CLOCK_REALTIME), 265 and 407
+#   clock_nanosleep (then nanosleep), 269 utimes, 326 futimesat and 348
+#   utimensat (each then the next, then utime), 281 to 297, the socket
+#   calls (then socketcall), 327 fstatat64 (stat, lstat and fstat take the
+#   old calls; only a real directory descriptor reaches it), 338
+#   set_robust_list (only for a robust mutex, whose owner dies: never with
+#   one thread), 358 dup3 (then dup2 and fcntl), 359 pipe2 (then pipe and
+#   fcntl), 369 prlimit64 (then getrlimit and setrlimit), 397 statx (then
+#   stat64 and the others), 412 utimensat_time64 (only for a time past
+#   2038, then the calls above), 422 futex_time64 (then futex: only with a
+#   second thread).
+late_with_fallback=" 240 242 248 256 263 265 269 $(seq -s ' ' 281 297) 326 327 338 348 358 359 369 397 403 407 412 422 "
 
 status=0
 fail() {

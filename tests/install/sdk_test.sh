@@ -133,6 +133,41 @@ check "the runner refuses a root whose dev/mem is no image, and runs nothing" \
   '! CPUCTRL_SIM_ROOT=$work/no-image run_sdk "$work/ends" >"$work/refused.out" 2>&1 &&
    grep -q "is not a simulated chip image" "$work/refused.out" && ! grep -q "^qemu" "$work/refused.out"'
 
+# The debugger: the SDK's gdb on the runner's gdb stub (a Unix socket of
+# the test's own), libstdc++'s pretty-printers loaded. It stops at a
+# breakpoint in a game's function and prints a std::string and a vector as
+# values and a backtrace to main; and from abort, through the C library's
+# frames, a backtrace that reaches main.
+printf '%s\n' '#include <cstdio>' '#include <cstdlib>' '#include <string>' '#include <vector>' \
+  'static int clock_of(const std::string &name, const std::vector<int> &hz)' \
+  '{ std::printf("%s\n", name.c_str()); if (hz.empty()) std::abort(); return hz.back(); }' \
+  'int main(int argc, char **) { std::string name = "handheld"; std::vector<int> hz{199, 99, 80};' \
+  '  if (argc > 1) hz.clear(); return clock_of(name, hz) == 80 ? 0 : 1; }' > "$work/debugged.cpp"
+"$gxx" -g -O0 "$work/debugged.cpp" -o "$work/debugged"
+# debug COMMANDS [ARGUMENTS...]: the program under the runner's stub, and
+# the SDK's gdb with COMMANDS (a ;-separated list) on it; gdb's words in
+# $work/gdb.out.
+debug() {
+  local socket=$work/gdb.socket commands=() c i
+  rm -f "$socket"
+  run_sdk --gdb "$socket" "$work/debugged" "${@:2}" >/dev/null 2>&1 &
+  for i in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
+  IFS=';' read -ra c <<<"$1"
+  for i in "${c[@]}"; do commands+=(-ex "$i"); done
+  timeout 120 "$sdk/bin/$target-gdb" -batch -ex "target remote $socket" "${commands[@]}" -ex kill \
+    "$work/debugged" >"$work/gdb.out" 2>&1
+  wait
+}
+debug "break clock_of;continue;print name;print hz;bt"
+check "gdb stops in the game's function, prints a std::string and a vector by the pretty-printers, and a backtrace to main" \
+  'grep -q "^Breakpoint 1, clock_of" "$work/gdb.out" && grep -qx "\$1 = \"handheld\"" "$work/gdb.out" &&
+   grep -qx "\$2 = std::vector of length 3, capacity 3 = {199, 99, 80}" "$work/gdb.out" &&
+   grep -q "^#1 .* in main (.*) at .*debugged.cpp" "$work/gdb.out" || { cat "$work/gdb.out"; false; }'
+debug "continue;bt" abort
+check "from abort, gdb's backtrace goes through the C library to main" \
+  'grep -q "SIGABRT" "$work/gdb.out" && grep -q " in abort ()" "$work/gdb.out" &&
+   grep -q " in main (.*) at .*debugged.cpp" "$work/gdb.out" || { cat "$work/gdb.out"; false; }'
+
 # The compiler entries alone, for a compile on its own: they give the core,
 # ABI and float (the object passes both checks), and only the SDK's
 # headers: what the SDK lacks, such as <threads.h>, is not found in the

@@ -2,7 +2,8 @@
 // case per run, named by the argument:
 //   stdio      formatted output, and a line read back through a stream
 //   time       the clocks and a sleep, on the calls the old kernel has
-//   files      write, stat, rename, read and unlink a file
+//   files      write, stat, rename, read and unlink a file; set its times
+//              (utime, utimes) and pass bytes through pipe2's pipe
 //   pread64    a write and a read at an offset past 4 GiB
 //   signal     a handler that returns, for raise and for kill
 //   abort      a child that calls abort ends by SIGABRT (the program is
@@ -24,6 +25,7 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -96,8 +98,23 @@ int files_case()
         std::printf("write: %s\n", std::strerror(errno));
         return 1;
     }
+    // utime, then utimes: the newer calls that they take fall back to the
+    // old kernel's utime.
+    const struct utimbuf when {1000000000, 1000000000};
+    const int set_time = utime("/written", &when);
+    const struct timeval later[2] = {{1000000002, 0}, {1000000002, 0}};
+    const int set_times = utimes("/written", later);
     struct stat st {};
     const int stat_status = stat("/written", &st);
+    int pipe_ends[2] = {-1, -1};
+    const int piped = pipe2(pipe_ends, O_CLOEXEC);
+    const bool cloexec = (fcntl(pipe_ends[0], F_GETFD) & FD_CLOEXEC) != 0;
+    char through[4] = "";
+    const bool passed = write(pipe_ends[1], "abc", 3) == 3 && read(pipe_ends[0], through, 3) == 3;
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    std::printf("utime %d, utimes %d, mtime %lld; pipe2 %d, close-on-exec %d, through it %d\n", set_time, set_times,
+                (long long)st.st_mtime, piped, cloexec, passed);
     const int renamed = std::rename("/written", "/renamed");
     char text[16] = "";
     const int again = open("/renamed", O_RDONLY);

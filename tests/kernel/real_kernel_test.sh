@@ -231,7 +231,7 @@ cases() {
     done <<'RUNTIME'
 stdio|0|printf 42 2.500 text 1099511627776\nread back: a line\n
 time|0|gettimeofday 0, clock_gettime(CLOCK_REALTIME) 0, the same second 1\ntime() follows, nanosleep 0\n
-files|0|stat 0 size 12 regular 1, rename 0, read 12 "twelve bytes", unlink 0, gone 1\n
+files|0|utime 0, utimes 0, mtime 1000000002; pipe2 0, close-on-exec 1, through it 1\nstat 0 size 12 regular 1, rename 0, read 12 "twelve bytes", unlink 0, gone 1\n
 pread64|0|pwrite at 5 GiB 3, pread 3 "abc", size 5368709123\n
 signal|0|raise: handled 10\nkill: handled 12, and the program goes on\n
 abort|0|abort: the child ended by signal 6\n

@@ -35,23 +35,29 @@ for p in "${packages[@]}"; do
   fetch_package "$downloads" "$p"
 done
 
-# FLAVOUR's settings, in the current shell: cc, target (for --host), run
-# (how its programs run), prefix, and PATH for the SDK's entries.
+# FLAVOUR's settings, in the current shell: cc, tools (the binutils'
+# prefix), target (for --host), run (how its programs run), prefix, and
+# PATH for the SDK's entries. Beyond the SDK, the folders of what is
+# installed are given as a build is told them. The armel programs are
+# static (through the compiler itself too: libtool drops a -static of
+# LDFLAGS), with 64-bit file offsets and times, as musl's always are.
 flavour() {
+  prefix=$work/$1/prefix
+  extra_cppflags=-I$prefix/include extra_ldflags=-L$prefix/lib
   case $1 in
-    host) cc=gcc target="" run=() prefix=$work/host/prefix ;;
-    armel) cc=arm-linux-gnueabi-gcc target=arm-linux-gnueabi run=(qemu-arm) prefix=$work/armel/prefix ;;
+    host) cc=gcc tools="" target="" run=() ;;
+    armel)
+      cc="arm-linux-gnueabi-gcc -static -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64" tools=arm-linux-gnueabi-
+      target=arm-linux-gnueabi run=(qemu-arm)
+      extra_ldflags+=" -static" ;;
     old | eabi)
-      prefix=$work/$1/prefix
       target=$(basename "$(ls "$prefix"/bin/*-run)" -run)
-      cc=$target-gcc run=("$prefix/bin/$target-run")
+      cc=$target-gcc tools=$target- run=("$prefix/bin/$target-run") extra_cppflags="" extra_ldflags=""
       PATH=$prefix/bin:$PATH ;;
   esac
-  # Beyond the SDK, the folders of what is installed are given as a build
-  # is told them; the armel programs are static.
-  extra_cppflags=-I$prefix/include extra_ldflags=-L$prefix/lib
-  [ "$1" = armel ] && extra_ldflags+=" -static"
-  case $1 in old | eabi) extra_cppflags="" extra_ldflags="" ;; esac
+  # The SDK's compiler is found by its name, from --host (or CHOST) alone.
+  cc_option=("CC=$cc")
+  [ "$tools" != "$target-" ] || cc_option=()
   mkdir -p "$prefix"
 }
 
@@ -77,7 +83,7 @@ build_libogg() {
   # no shared libraries; the others are told it.
   local shared=--disable-shared
   [ "$1" = host ] || [ "$1" = armel ] || shared=""
-  ./configure $(host_option) --prefix="$prefix" $shared CPPFLAGS="$extra_cppflags" LDFLAGS="$extra_ldflags"
+  ./configure $(host_option) --prefix="$prefix" $shared "${cc_option[@]}" CPPFLAGS="$extra_cppflags" LDFLAGS="$extra_ldflags"
   make -j2
   make -C src test_bitwise test_framing
   { "${run[@]}" src/test_bitwise && "${run[@]}" src/test_framing; } >"$2/libogg-tests"
@@ -90,9 +96,10 @@ build_libogg() {
 }
 
 build_zlib() {
-  # zlib's configure takes the compiler from CHOST and links its checks
-  # with CFLAGS alone; what it found is in configure.log.
-  CHOST=$target CFLAGS="-O2 $extra_ldflags" ./configure --static --prefix="$prefix"
+  # zlib's configure takes the compiler from CHOST (and the name alone of
+  # CC) and links its checks with CFLAGS alone; what it found is in
+  # configure.log.
+  env CHOST=$target "${cc_option[@]}" CFLAGS="-O2 $extra_ldflags" ./configure --static --prefix="$prefix"
   if grep -q NO_vsnprintf Makefile; then
     echo "zlib's configure found no vsnprintf" >&2
     return 1
@@ -109,23 +116,31 @@ build_zlib() {
 }
 
 build_lua5.4() {
-  make -C src -j2 linux CC="$cc -std=gnu99" AR="${cc%gcc}ar rcu" RANLIB="${cc%gcc}ranlib" MYLDFLAGS="$extra_ldflags"
+  make -C src -j2 linux CC="$cc -std=gnu99" AR="${tools}ar rcu" RANLIB="${tools}ranlib" MYLDFLAGS="$extra_ldflags"
   "${run[@]}" src/lua "$here/corpus/corpus.lua" "$work/$1/files" >"$2/lua-corpus"
 }
 
 build_sqlite3() {
   ./configure $(host_option) --prefix="$prefix" --disable-tcl --disable-readline --disable-shared \
-    --disable-load-extension LDFLAGS="$extra_ldflags"
-  make -j2 sqlite3
+    --disable-load-extension "${cc_option[@]}" LDFLAGS="$extra_ldflags"
+  # libtool links the shell, and for armel statically when told its own way.
+  local static=()
+  [ "$1" != armel ] || static=(LIBS=-all-static)
+  make -j2 sqlite3 "${static[@]}"
   local db=$work/$1/files/clocks.db
   "${run[@]}" ./sqlite3 "$db" <"$here/corpus/create.sql" >"$2/sqlite-create"
   "${run[@]}" ./sqlite3 "$db" <"$here/corpus/reopen.sql" >"$2/sqlite-reopen"
 }
 
 build_mawk() {
-  ./configure $(host_option) LDFLAGS="$extra_ldflags"
+  # mawk's own random numbers on every C library: its configure would take
+  # arc4random where the C library has one (glibc 2.36 has, musl has not),
+  # which srand cannot seed.
+  ./configure $(host_option) --enable-builtin-srand "${cc_option[@]}" LDFLAGS="$extra_ldflags"
   make -j2 mawk
-  (cd test && MAWK="${run[*]} $PWD/../mawk" ./mawktest) >"$2/mawk-tests"
+  # Its own tests, which name the program they test.
+  local mawk="${run[*]:+${run[*]} }$PWD/mawk"
+  (cd test && MAWK=$mawk ./mawktest) | sed "s|$mawk|mawk|" >"$2/mawk-tests"
   "${run[@]}" ./mawk -f "$here/corpus/corpus.awk" "$here/corpus/corpus-awk.txt" >"$2/mawk-corpus"
 }
 
@@ -146,20 +161,32 @@ for i in "${!pids[@]}"; do
 done
 [ "$status" -eq 0 ] || exit "$status"
 
-# What may differ from the host's: differences.txt's lines, PATTERN (an
-# extended regular expression) and FILE before each reason.
+# The SDK's programs hold only what the handheld's core and kernel have.
+for f in old eabi; do
+  programs=("$work/$f"/{libogg/ogg-corpus,zlib/minigzip,zlib/gz-corpus,lua5.4/src/lua,sqlite3/sqlite3,mawk/mawk})
+  check "the packages' $f programs pass the ARMv4T and kernel-ABI checks" \
+    '"$source/tests/checks/armv4t_check.sh" "${programs[@]}" && "$source/tests/checks/kernel_abi_check.sh" "$f" "${programs[@]}"'
+done
+
+# What may differ from the host's: the lines of differences.txt (FILE,
+# PATTERN, an extended regular expression, and ARMEL before the reason:
+# "armel" when armel glibc's lines must be the same, "-" when the reason
+# says why they are not).
+lines() { awk -v file="$1" -v armel="${2:-}" '$1 == file && (armel == "" || $3 == armel) { print $2 }' "$here/differences.txt" | paste -sd'|'; }
 for f in old eabi; do
   for out in "$work/host/out"/*; do
     name=$(basename "$out")
-    patterns=$(awk -v file="$name" '$1 == file { print $2 }' "$here/differences.txt")
-    if [ -z "$patterns" ]; then
+    listed=$(lines "$name")
+    if [ -z "$listed" ]; then
       check "$name on $f is the host's byte for byte" 'cmp "$out" "$work/$f/out/$name"'
-    else
-      check "$name on $f is the host's but for its listed lines, and those are armel glibc's" \
-        'cmp <(grep -Ev "$patterns" "$out") <(grep -Ev "$patterns" "$work/$f/out/$name") &&
-         cmp <(grep -E "$patterns" "$work/armel/out/$name") <(grep -E "$patterns" "$work/$f/out/$name") &&
-         grep -Eq "$patterns" "$out"'
+      continue
     fi
+    check "$name on $f is the host's but for its listed lines, which are there" \
+      'cmp <(grep -Ev "$listed" "$out") <(grep -Ev "$listed" "$work/$f/out/$name") && grep -Eq "$listed" "$out"'
+    as_armel=$(lines "$name" armel)
+    [ -z "$as_armel" ] ||
+      check "$name on $f: the lines listed as armel glibc's are" \
+        'cmp <(grep -E "$as_armel" "$work/armel/out/$name") <(grep -E "$as_armel" "$work/$f/out/$name")'
   done
 done
 echo "packages_test: ${packages[*]} on both ABIs, as on the host"
