@@ -3,7 +3,7 @@
 # $CPUCTRL_BOARD_QEMU: the Versatile/PB with the handheld's clock block at
 # 0xC0000000) with one program as init, and reports what the program did:
 #   boot.sh [--no-mem] [--init WINDOW] [--final WINDOW] [--log LOG]
-#           [--upll-stuck] KERNEL PROGRAM [ARGUMENT...]
+#           [--upll-stuck] [--boots N] [--gdb ENDPOINT] KERNEL PROGRAM [ARGUMENT...]
 # The clock block starts from the registers in the file WINDOW (as
 # "simchip save" writes them; all zero without --init), writes them to
 # --final's file when the emulator exits, logs every access to LOG, and
@@ -23,11 +23,18 @@
 # kernel's panic reboots it (a system reset, as a watchdog's), and the
 # program runs again, N times in all; what each run wrote is printed, and
 # the status is the last run's.
+#
+# With --gdb the board waits, before its first instruction, for gdb on the
+# emulator's gdb stub at ENDPOINT (qemu's -gdb: tcp::PORT, or
+# unix:PATH,server), and only BOOT_SECONDS, when set, limits the boot: in
+# gdb-multiarch, "target remote :PORT", "symbol-file PROGRAM", a breakpoint
+# in the program, "continue".
 set -euo pipefail
 mem=1
 clock=()
 boots=1
 final=""
+gdb=()
 while [ $# -gt 0 ]; do
   case $1 in
     --no-mem) mem= ; shift ;;
@@ -42,11 +49,16 @@ while [ $# -gt 0 ]; do
       boots=$2
       shift 2 ;;
     --upll-stuck) clock+=(-global cpuctrl-clock.upll-stuck=on); shift ;;
+    --gdb)
+      [ -n "${2:-}" ] || break
+      gdb=(-gdb "$2" -S)
+      shift 2 ;;
     *) break ;;
   esac
 done
 if [ $# -lt 2 ]; then
   echo "usage: boot.sh [--no-mem] [--init WINDOW] [--final WINDOW] [--log LOG] [--upll-stuck] [--boots N]" \
+    "[--gdb ENDPOINT]" \
     "KERNEL PROGRAM [ARGUMENT...]" >&2
   exit 2
 fi
@@ -88,7 +100,9 @@ panic='Kernel panic - not syncing: Attempted to kill init! exitcode=0x'
 reboot=(-no-reboot)
 [ "$boots" -eq 1 ] || reboot=()
 qemu=0
-QEMU_AUDIO_DRV=none timeout "${BOOT_SECONDS:-60}" "$CPUCTRL_BOARD_QEMU" -M cpuctrl-board -m 32 "${clock[@]}" \
+seconds=${BOOT_SECONDS:-60}
+[ ${#gdb[@]} -eq 0 ] || seconds=${BOOT_SECONDS:-0}
+QEMU_AUDIO_DRV=none timeout "$seconds" "$CPUCTRL_BOARD_QEMU" -M cpuctrl-board -m 32 "${clock[@]}" "${gdb[@]}" \
   -kernel "$kernel/zImage" -dtb "$kernel/versatile-pb.dtb" -initrd "$work/initramfs" \
   -append "console=ttyAMA0 loglevel=1 panic=-1 rdinit=/$name -- $*" \
   -display none -monitor none -serial "file:$work/console" "${reboot[@]}" >"$work/qemu.log" 2>&1 &
@@ -107,7 +121,7 @@ console=$(cat "$work/console" 2>/dev/null || true)
 ended=$({ grep -o "${panic}[0-9a-f]*" <<<"$console" || true; } | wc -l)
 if [ "$ended" -lt "$boots" ]; then
   if [ "$qemu" -eq 124 ]; then
-    echo "boot.sh: $name did not end within ${BOOT_SECONDS:-60} s; the console showed:" >&2
+    echo "boot.sh: $name did not end within $seconds s; the console showed:" >&2
     echo "$console" >&2
     exit 124
   fi

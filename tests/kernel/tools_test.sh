@@ -130,4 +130,18 @@ check "a program whose own name holds a space is refused (it becomes init by tha
 boot --final "$work/with space/final, too" "$kernel" "$work/with space/exit3"
 check "a program and a final window whose paths hold a space and a comma" \
   '[ "$ended" -eq 3 ] && [ "$(stat -c %s "$work/with space/final, too")" -eq 65536 ]'
+
+# The board's gdb stub: the boot waits for gdb, which stops the program at
+# a breakpoint (a hardware one: the program's pages are not there before
+# it runs) and lets it go on to its end.
+printf '.globl _start\n_start: mov r0, #5\nstop: swi 0x900001\n' > "$work/exit5.S"
+arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/exit5.S" -o "$work/exit5"
+(boot --gdb "unix:$work/board.socket,server" "$kernel" "$work/exit5"; echo "$ended" >"$work/gdb-ended") &
+for i in $(seq 300); do [ -S "$work/board.socket" ] && break; sleep 0.1; done
+timeout 120 gdb-multiarch -batch -ex "target remote $work/board.socket" -ex "symbol-file $work/exit5" \
+  -ex "hbreak stop" -ex continue -ex "delete" -ex continue >"$work/gdb.out" 2>&1 || true
+wait
+check "with --gdb the board waits for gdb, which stops the program at a breakpoint, and it then ends" \
+  'grep -q "^Breakpoint 1, .* in stop ()" "$work/gdb.out" &&
+   [ "$(cat "$work/gdb-ended")" -eq 5 ] || { cat "$work/gdb.out"; false; }'
 exit $status

@@ -16,6 +16,7 @@
 # prints must be the host's byte for byte, but for the lines of
 # differences.txt, which come from the word size or the package's own
 # platform code: those must then be armel glibc's byte for byte.
+# KEEP=1 keeps the work folder, whose path it prints, for a look after.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
