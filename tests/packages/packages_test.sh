@@ -141,7 +141,7 @@ build_mawk() {
   make -j2 mawk
   # Its own tests, which name the program they test.
   local mawk="${run[*]:+${run[*]} }$PWD/mawk"
-  (cd test && MAWK=$mawk ./mawktest) | sed "s|$mawk|mawk|" >"$2/mawk-tests"
+  (cd test && TMPDIR=$work/$1/files MAWK=$mawk ./mawktest) | sed "s|$mawk|mawk|" >"$2/mawk-tests"
   "${run[@]}" ./mawk -f "$here/corpus/corpus.awk" "$here/corpus/corpus-awk.txt" >"$2/mawk-corpus"
 }
 
