@@ -298,6 +298,12 @@ printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
 "$gxx" "$work/vector.cpp" $(pc --cflags --libs) -o "$work/vector" && "$sdk/bin/$target-strip" "$work/vector"
 check "a C++ program with a vector of strings is at most 92 KiB stripped" \
   '[ -f "$work/vector" ] && [ "$(stat -c %s "$work/vector")" -le 94208 ]'
+# std::cin, as a program's standard input gives it.
+printf '%s\n' '#include <iostream>' '#include <string>' \
+  'int main() { int n = 0; std::string word; std::cin >> n >> word; std::cout << n + 1 << " " << word << std::endl;' \
+  '  return std::cin.good() ? 0 : 1; }' > "$work/cin.cpp"
+"$gxx" "$work/cin.cpp" -o "$work/cin"
+check "std::cin reads the program's standard input" '[ "$(echo "41 handheld" | run_sdk "$work/cin")" = "42 handheld" ]'
 # <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
 # the handheld's kernel lacks (the C library's gettimeofday falls back to
 # the kernel's own; the real-kernel test shows it).
