@@ -100,7 +100,7 @@ int files_case()
     }
     // utime, then utimes: the newer calls that they take fall back to the
     // old kernel's utime.
-    const struct utimbuf when {1000000000, 1000000000};
+    const utimbuf when = {1000000000, 1000000000};
     const int set_time = utime("/written", &when);
     const struct timeval later[2] = {{1000000002, 0}, {1000000002, 0}};
     const int set_times = utimes("/written", later);

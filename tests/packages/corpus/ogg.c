@@ -61,8 +61,8 @@ int main(void)
         while (ogg_sync_pageout(&sync, &page) == 1) {
             ogg_stream_pagein(&in, &page);
             while (ogg_stream_packetout(&in, &packet) == 1) {
-                printf("packet %lld: %ld bytes, granule %lld, sum %08lx\n", (long long)packet.packetno,
-                       packet.bytes, (long long)packet.granulepos, sum(packet.packet, packet.bytes));
+                printf("packet %lld: %ld bytes, granule %lld, sum %08lx\n", (long long)packet.packetno, packet.bytes,
+                       (long long)packet.granulepos, sum(packet.packet, packet.bytes));
             }
         }
     }
