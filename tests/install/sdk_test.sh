@@ -207,6 +207,16 @@ else
   check "-mthumb is refused, saying why" \
     '! "$gcc" -mthumb "$work/thumb.c" -o "$work/thumb" 2>"$work/thumb.log" && grep -q "without Thumb interworking" "$work/thumb.log"'
 fi
+# System V IPC: shared memory, semaphores and message queues link (the old
+# ABI's through the kernel's one ipc call) and work.
+printf '%s\n' '#include <stdio.h>' '#include <sys/ipc.h>' '#include <sys/msg.h>' '#include <sys/sem.h>' \
+  '#include <sys/shm.h>' 'int main(void) { int m = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);' \
+  '  int s = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600), q = msgget(IPC_PRIVATE, IPC_CREAT | 0600);' \
+  '  char *p = m < 0 ? 0 : shmat(m, 0, 0); if (p) { p[0] = 7; shmdt(p); }' \
+  '  printf("%d %d %d\n", m >= 0 && p != 0, s >= 0, q >= 0);' \
+  '  shmctl(m, IPC_RMID, 0); semctl(s, 0, IPC_RMID); msgctl(q, IPC_RMID, 0); return 0; }' > "$work/ipc.c"
+"$gcc" "$work/ipc.c" -o "$work/ipc"
+check "shmget, semget and msgget link and work" 'runs "$work/ipc" "1 1 1"'
 # Half-precision (__fp16) conversions, as the host's _Float16 gives them.
 printf '%s\n' '#include <stdio.h>' \
   'int main(void) { volatile float f = 1.0f / 3; volatile double d = 2.5e-3; __fp16 h = f, k = d;' \
