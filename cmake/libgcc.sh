@@ -115,16 +115,15 @@ compile_c() {
 for r in "${c_routines[@]}"; do
   compile_c "-DL$r" "$out/src/libgcc2.c" -o "$out/obj/$r.o"
 done
-if [ "$abi" = apcs-gnu ]; then
-  # The old ABI's compiler calls the half-precision conversions by their
-  # generic names.
-  printf '%s\n' '#include "fp16.c"' \
-    'unsigned short __truncsfhf2 (unsigned int) __attribute__ ((alias ("__gnu_f2h_ieee")));' \
-    'unsigned int __extendhfsf2 (unsigned short) __attribute__ ((alias ("__gnu_h2f_ieee")));' \
-    'unsigned short __truncdfhf2 (unsigned long long) __attribute__ ((alias ("__gnu_d2h_ieee")));' \
-    > "$out/src/fp16-names.c"
-  other_sources=(fp16-names.c)
-fi
+# The old ABI's compiler calls the half-precision conversions by their
+# generic names. (The file is written for both ABIs, whose sources are the
+# same.)
+printf '%s\n' '#include "fp16.c"' \
+  'unsigned short __truncsfhf2 (unsigned int) __attribute__ ((alias ("__gnu_f2h_ieee")));' \
+  'unsigned int __extendhfsf2 (unsigned short) __attribute__ ((alias ("__gnu_h2f_ieee")));' \
+  'unsigned short __truncdfhf2 (unsigned long long) __attribute__ ((alias ("__gnu_d2h_ieee")));' \
+  > "$out/src/fp16-names.c"
+[ "$abi" != apcs-gnu ] || other_sources=(fp16-names.c)
 for c in "${other_sources[@]}"; do
   compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
 done
