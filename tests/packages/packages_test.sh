@@ -45,20 +45,19 @@ done
 flavour() {
   prefix=$work/$1/prefix
   extra_cppflags=-I$prefix/include extra_ldflags=-L$prefix/lib
+  # The SDK's compiler is found by its name, from --host (or CHOST) alone.
+  cc_option=()
   case $1 in
-    host) cc=gcc tools="" target="" run=() ;;
+    host) cc=gcc tools="" target="" run=() cc_option=("CC=$cc") ;;
     armel)
       cc="arm-linux-gnueabi-gcc -static -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64" tools=arm-linux-gnueabi-
-      target=arm-linux-gnueabi run=(qemu-arm)
+      target=arm-linux-gnueabi run=(qemu-arm) cc_option=("CC=$cc")
       extra_ldflags+=" -static" ;;
     old | eabi)
       target=$(basename "$(ls "$prefix"/bin/*-run)" -run)
       cc=$target-gcc tools=$target- run=("$prefix/bin/$target-run") extra_cppflags="" extra_ldflags=""
       PATH=$prefix/bin:$PATH ;;
   esac
-  # The SDK's compiler is found by its name, from --host (or CHOST) alone.
-  cc_option=("CC=$cc")
-  [ "$tools" != "$target-" ] || cc_option=()
   mkdir -p "$prefix"
 }
 
@@ -97,10 +96,10 @@ build_libogg() {
 }
 
 build_zlib() {
-  # zlib's configure takes the compiler from CHOST (and the name alone of
-  # CC) and links its checks with CFLAGS alone; what it found is in
-  # configure.log.
-  env CHOST=$target "${cc_option[@]}" CFLAGS="-O2 $extra_ldflags" ./configure --static --prefix="$prefix"
+  # zlib's configure takes the compiler from CHOST and links its checks
+  # with CFLAGS alone; what it found is in configure.log. (armel's zlib
+  # keeps 32-bit offsets: its gzguts.h takes _FILE_OFFSET_BITS away.)
+  env CHOST=$target CFLAGS="-O2 $extra_ldflags" ./configure --static --prefix="$prefix"
   if grep -q NO_vsnprintf Makefile; then
     echo "zlib's configure found no vsnprintf" >&2
     return 1
