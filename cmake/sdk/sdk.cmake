@@ -21,11 +21,13 @@ string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
 set(sdk_in ${CMAKE_CURRENT_LIST_DIR})
 set(sdk_out ${CMAKE_BINARY_DIR}/sdk-files)
 
-# What the runner needs of the register map.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../../lib/regs.hpp regs REGEX "^constexpr [a-zA-Z0-9_]+ [A-Z0-9_]+ = 0x")
+# What the runner needs of the register map, as regs_h.sh reads it out of
+# lib/regs.hpp.
+set(regs_h ${CMAKE_CURRENT_LIST_DIR}/../../tests/kernel/regs_h.sh)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${regs_h} ${CMAKE_CURRENT_LIST_DIR}/../../lib/regs.hpp)
+execute_process(COMMAND ${regs_h} OUTPUT_VARIABLE regs COMMAND_ERROR_IS_FATAL ANY)
 foreach(name WINDOW_PHYS_BASE PLL_STATUS_REG FPLL_SET_REG FPLL_VAL_REG UPLL_SET_REG UPLL_VAL_REG PLL_STATUS_UPLL_PENDING)
-  string(REGEX MATCH "constexpr [a-zA-Z0-9_]+ ${name} = (0x[0-9A-Fa-f]+)" found "${regs}")
-  if(NOT found)
+  if(NOT regs MATCHES "#define ${name} (0x[0-9A-Fa-f]+)")
     message(FATAL_ERROR "lib/regs.hpp has no ${name}")
   endif()
   set(${name} ${CMAKE_MATCH_1})

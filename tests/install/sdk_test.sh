@@ -94,9 +94,10 @@ for program in "$work/game" "$work/game-cxx/build/game" "$work/game-meson/build/
 done
 # runs PROGRAM EXPECTED [ARGUMENTS...]: on a chip of its own, it prints the
 # line EXPECTED and ends with status 0.
+# With runner=run_sdk, through the SDK's runner instead.
 runs() {
   local out ended=0
-  out=$(run "$1" "${@:3}") || ended=$?
+  out=$("${runner:-run}" "$1" "${@:3}") || ended=$?
   [ "$out" = "$2" ] && [ "$ended" -eq 0 ]
 }
 check "the C program through pkg-config runs" 'runs "$work/game" "920 at 199065600 Hz (M73 P1 S0)"'
@@ -117,7 +118,7 @@ REPORT
 # signal as its own; it runs nothing without an image file in place.
 run_sdk() { "$sdk/bin/$target-run" "$@"; }
 check "the SDK's runner runs the documentation's C++ example on the chip at power-on" \
-  '[ "$(run_sdk "$work/report")" = "$(run "$work/report")" ]'
+  'expected=$(run "$work/report") && runner=run_sdk runs "$work/report" "$expected"'
 mkdir -p "$work/kept/dev"
 "$simchip" prepare "$work/kept/dev/mem"
 check "the runner's power-on window is the simulated chip's" \
@@ -313,7 +314,7 @@ printf '%s\n' '#include <iostream>' '#include <string>' \
   'int main() { int n = 0; std::string word; std::cin >> n >> word; std::cout << n + 1 << " " << word << std::endl;' \
   '  return std::cin.good() ? 0 : 1; }' > "$work/cin.cpp"
 "$gxx" "$work/cin.cpp" -o "$work/cin"
-check "std::cin reads the program's standard input" '[ "$(echo "41 handheld" | run_sdk "$work/cin")" = "42 handheld" ]'
+check "std::cin reads the program's standard input" 'runner=run_sdk runs "$work/cin" "42 handheld" < <(echo "41 handheld")'
 # <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
 # the handheld's kernel lacks (the C library's gettimeofday falls back to
 # the kernel's own; the real-kernel test shows it).
