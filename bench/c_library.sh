@@ -30,7 +30,7 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-tarball=$("$here/../tests/kernel/qemu.sh" --source "$downloads" | tail -1)
+tarball=$("$here/../board/qemu.sh" --source "$downloads" | tail -1)
 tar -xJf "$tarball" -C "$work" --strip-components=1 --wildcards '*/tests/plugin/insn.c' '*/include/qemu/qemu-plugin.h'
 # shellcheck disable=SC2046
 gcc -shared -fPIC -O2 -I "$work/include/qemu" $(pkg-config --cflags glib-2.0) "$work/tests/plugin/insn.c" \
@@ -70,7 +70,7 @@ verdict() {
 }
 printf '%-28s %-8s %12s %14s %s\n' routine ABI instructions "per byte/call" limit
 for build in "$@"; do
-  abi=$("$here/../tests/kernel/abi_of.sh" "$build/tool/cpuclock")
+  abi=$("$here/../scripts/lib/abi_of.sh" "$build/tool/cpuclock")
   cmake --install "$build" --prefix "$work/sdk-$abi" >/dev/null
   "$work/sdk-$abi"/bin/*-gcc -O2 "$here/c_library.c" -o "$work/musl-$abi"
   for row in memset:120 memcpy:160 memmove:160 memcpy-unaligned:700 strlen:1500; do

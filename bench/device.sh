@@ -76,22 +76,22 @@ for build in device device-eabi; do
 done
 
 downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' build/device/CMakeCache.txt)
-tests/kernel/build.sh oabi "$downloads" >/dev/null # fills the download cache
+board/kernel/build.sh oabi "$downloads" >/dev/null # fills the download cache
 seconds() { date +%s.%N; }
 start=$(seconds)
-kernel=$(tests/kernel/build.sh oabi "$downloads" "$root/kernels" 2>/dev/null | tail -1)
+kernel=$(board/kernel/build.sh oabi "$downloads" "$root/kernels" 2>/dev/null | tail -1)
 built=$(echo "$(seconds) - $start" | bc)
-tests/kernel/qemu.sh "$downloads" >/dev/null 2>&1 # fills the download cache
+board/qemu.sh "$downloads" >/dev/null 2>&1 # fills the download cache
 start=$(seconds)
-tests/kernel/qemu.sh "$downloads" "$root/kernels" >/dev/null 2>&1
+board/qemu.sh "$downloads" "$root/kernels" >/dev/null 2>&1
 emulator_built=$(echo "$(seconds) - $start" | bc)
-CPUCTRL_BOARD_QEMU=$(tests/kernel/qemu.sh "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
+CPUCTRL_BOARD_QEMU=$(board/qemu.sh "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
 export CPUCTRL_BOARD_QEMU
 build/default/sim/simchip save "$root/dev/mem" "$root/power-on"
 boots=5
 start=$(seconds)
 for _ in $(seq $boots); do
-  tests/kernel/boot.sh --init "$root/power-on" "$kernel" build/device/tool/cpuclock 0 10 200 >/dev/null
+  board/boot.sh --init "$root/power-on" "$kernel" build/device/tool/cpuclock 0 10 200 >/dev/null
 done
 boot=$(echo "scale=2; ($(seconds) - $start) / $boots" | bc)
 echo "real-kernel test:"

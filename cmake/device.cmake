@@ -22,29 +22,26 @@ endfunction()
 
 # The C library, maths library and helpers are built as the build is
 # configured, and configured again when what they are built from changes.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_CURRENT_LIST_DIR}/dietlibc.patch
-             ${CMAKE_CURRENT_LIST_DIR}/musl-libc.sh ${CMAKE_CURRENT_LIST_DIR}/musl/armv4t.patch
-             ${CMAKE_CURRENT_LIST_DIR}/musl/oabi.patch ${CMAKE_CURRENT_LIST_DIR}/musl.sh ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh
-             ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.patch
-             ${CMAKE_CURRENT_LIST_DIR}/libunwind.patch ${CMAKE_CURRENT_LIST_DIR}/gcc.sh
-             ${CMAKE_CURRENT_LIST_DIR}/apt-fetch.sh)
+set(cpuctrl_runtimes ${PROJECT_SOURCE_DIR}/runtimes)
+file(GLOB_RECURSE cpuctrl_runtime_inputs CONFIGURE_DEPENDS ${cpuctrl_runtimes}/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cpuctrl_runtime_inputs}
+             ${PROJECT_SOURCE_DIR}/scripts/lib/fetch.sh ${PROJECT_SOURCE_DIR}/checks/cxx_config_check.sh)
 set(DIETLIBC_DIR ${CMAKE_BINARY_DIR}/dietlibc)
 message(STATUS "Building dietlibc for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${DIETLIBC_DIR}")
-cpuctrl_device_run(dietlibc ${CMAKE_CURRENT_LIST_DIR}/dietlibc.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
+cpuctrl_device_run(dietlibc ${cpuctrl_runtimes}/dietlibc/build.sh ${CMAKE_BINARY_DIR} ${CPUCTRL_DEVICE_ABI}
                    ${CPUCTRL_DOWNLOAD_DIR})
 # The SDK's C library, with its maths library: musl.
 set(MUSL_DIR ${CMAKE_BINARY_DIR}/musl)
 message(STATUS "Building musl for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${MUSL_DIR}")
-cpuctrl_device_run("The SDK's C library" ${CMAKE_CURRENT_LIST_DIR}/musl-libc.sh ${CMAKE_BINARY_DIR}
+cpuctrl_device_run("The SDK's C library" ${cpuctrl_runtimes}/musl/build.sh ${CMAKE_BINARY_DIR}
                    ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
 
 # The compiler's helpers, built from GCC's source for this ABI.
-cpuctrl_device_run("The compiler's helper library" ${CMAKE_CURRENT_LIST_DIR}/libgcc.sh ${CMAKE_BINARY_DIR}
+cpuctrl_device_run("The compiler's helper library" ${cpuctrl_runtimes}/gcc/libgcc.sh ${CMAKE_BINARY_DIR}
                    ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
 set(DEVICE_LIBGCC ${CMAKE_BINARY_DIR}/libgcc/libgcc.a)
 # The SDK's C++ library, on all of the above (kept in the download cache).
-cpuctrl_device_run("The C++ library" ${CMAKE_CURRENT_LIST_DIR}/libstdcxx.sh ${CMAKE_BINARY_DIR}
+cpuctrl_device_run("The C++ library" ${cpuctrl_runtimes}/gcc/libstdcxx.sh ${CMAKE_BINARY_DIR}
                    ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
 set(DEVICE_LIBSTDCXX ${CMAKE_BINARY_DIR}/libstdcxx)
 
@@ -71,7 +68,7 @@ set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
 # Every binary and the library are checked as they are built, and a build
 # that holds an instruction the ARM920T lacks, or asks the handheld's kernel
 # for what it does not have, fails.
-set(cpuctrl_checks ${CMAKE_CURRENT_LIST_DIR}/../tests/checks)
+set(cpuctrl_checks ${PROJECT_SOURCE_DIR}/checks)
 function(cpuctrl_device_check target file)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${cpuctrl_checks}/armv4t_check.sh ${file}
@@ -106,7 +103,7 @@ endfunction()
 # sysroot/include, sysroot/lib/libc.a with the maths library in it, and the
 # start files crt1.o, crti.o and crtn.o), the compiler helpers for this ABI
 # (sysroot/lib/libgcc.a, libgcc_eh.a) and the C++ library; and the compiler
-# entries and tools that build programs with them (sdk/sdk.cmake). musl's
+# entries and tools that build programs with them (sdk/sdk.cmake at the top of the tree). musl's
 # empty libm.a, libpthread.a, librt.a and the like stand beside libc.a, so
 # that -lm and the others find them, never the build machine's. It goes into a prefix of its own unless
 # told otherwise, never the host's default.
@@ -119,4 +116,4 @@ install(FILES ${DEVICE_LIBGCC} ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a
               ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a DESTINATION sysroot/lib)
 install(DIRECTORY ${DEVICE_LIBSTDCXX}/include/c++ DESTINATION sysroot/include)
 
-include(${CMAKE_CURRENT_LIST_DIR}/sdk/sdk.cmake)
+include(${PROJECT_SOURCE_DIR}/sdk/sdk.cmake)

@@ -3,7 +3,7 @@
 # runs install-guard.cmake, which refuses a prefix that holds another.
 # Included before any install rule.
 # A device build's ABI has a name for people, one for the binary checks
-# (tests/checks/kernel_abi_check.sh) and one for the release archives.
+# (checks/kernel_abi_check.sh) and one for the release archives.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "armv4t")
   if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
     set(CPUCTRL_ABI_NAME "old ABI")

@@ -40,7 +40,7 @@ list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3" gcc-COPYING3 "${l
 # Parts of libstdc++ under licences of their own, as their source files
 # state them.
 set(excerpts ${CMAKE_BINARY_DIR}/licence-excerpts)
-execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/licence-excerpts.sh ${excerpts} ${DEVICE_LIBSTDCXX}/src
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/packaging/licence-excerpts.sh ${excerpts} ${DEVICE_LIBSTDCXX}/src
                 COMMAND_ERROR_IS_FATAL ANY)
 foreach(name IN ITEMS libstdc++-fast_float-MIT libstdc++-ryu-Apache-2.0)
   list(APPEND cpuctrl_licence_texts ${excerpts}/${name} ${name})

@@ -2,7 +2,7 @@
 // setting), UPLL 80,179,200 Hz, APLL 41,779,200 Hz, both on; 940 stopped.
 // Every other register of the window reads zero. The simulated chip seeds
 // its image from this table, and the emulated board's clock block resets
-// to it (tests/kernel/qemu.sh takes its {REGISTER, VALUE} lines as C).
+// to it (board/qemu.sh takes its {REGISTER, VALUE} lines as C).
 #pragma once
 
 #include "regs.hpp"

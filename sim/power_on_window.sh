@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 declare -A value
-while read -r _ name number; do value[$name]=$number; done < <("$here/../tests/kernel/regs_h.sh")
+while read -r _ name number; do value[$name]=$number; done < <("$here/../scripts/lib/regs_h.sh")
 tmp=$(mktemp "$out.XXXXXX")
 trap 'rm -f "$tmp"' EXIT
 head -c 65536 /dev/zero > "$tmp"

@@ -65,7 +65,7 @@ build() {
   echo "$work/$name-$abi.o"
 }
 
-kernel_abi=$checks/kernel_abi_check.sh
+kernel_abi=$source/checks/kernel_abi_check.sh
 accepts "an old-ABI object as old ABI" "$kernel_abi" old "$(build plain old)"
 rejects "an EABI object as old ABI" "ELF EABI version 5, not 0" "$kernel_abi" old "$(build plain eabi)"
 rejects "an old-ABI object as EABI" "ELF EABI version 0, not 5" "$kernel_abi" eabi "$(build plain old)"
@@ -93,7 +93,7 @@ for abi in old eabi; do
   rejects "a file without symbols ($abi)" "has no symbol table" "$kernel_abi" "$abi" "$work/stripped-$abi.o"
 done
 
-armv4t=$checks/armv4t_check.sh
+armv4t=$source/checks/armv4t_check.sh
 accepts "ARMv4T code" "$armv4t" "$(build plain eabi)"
 accepts "the compiler's trap" "$armv4t" "$(build trap eabi)"
 rejects "clz" "clz" "$armv4t" "$(build clz eabi)"
@@ -127,14 +127,14 @@ cp "$library" "$work/missing.a"
 ar d "$work/missing.a" window.cpp.o
 rejects "a missing function of the header" "cpuctrl_init" "$exports" nm "$work/missing.a" "$header"
 
-imports=$checks/imports_check.sh
+imports=$source/checks/imports_check.sh
 arm-linux-gnueabi-ar rcs "$work/printf.a" "$(build calls_printf eabi)"
 rejects "a call outside the allowed list" "printf" \
-  "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$checks/device-library-imports.txt"
+  "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$source/checks/device-library-imports.txt"
 
 # What libstdc++'s configure chose: a thread model, clock_gettime, or no
 # gettimeofday.
-cxx_config=$checks/cxx_config_check.sh
+cxx_config=$source/checks/cxx_config_check.sh
 accepts "the C++ library's configuration" "$cxx_config" "$fixtures/cxx_config.h"
 sed 's|^/\* #undef _GLIBCXX_HAS_GTHREADS \*/|#define _GLIBCXX_HAS_GTHREADS 1|' "$fixtures/cxx_config.h" > "$work/threads.h"
 rejects "a C++ library with threads" "configure chose _GLIBCXX_HAS_GTHREADS" "$cxx_config" "$work/threads.h"

@@ -11,7 +11,7 @@
 set -euo pipefail
 source=$1
 downloads=$2
-checks=$source/tests/checks
+checks=$source/checks
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -30,7 +30,7 @@ for build in "device old" "device-eabi eabi"; do
   fi
 done
 
-fixtures=$checks/fixtures
+fixtures=$source/tests/checks/fixtures
 for bad in "clz instructions the ARMv4T core lacks" "svc0 system calls without an old-ABI number"; do
   read -r fixture phrase <<<"$bad"
   # Its code made global and asked for, so that no section is collected.

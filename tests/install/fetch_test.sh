@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The download cache of the device build (cmake/apt-fetch.sh), with local
+# The download cache of the device build (scripts/lib/fetch.sh), with local
 # stand-ins for the download: a cached file that fails its checksum is
 # fetched again, and a download that fails or is corrupt never enters the
 # cache, so that the next build tries again; a download killed midway leaves
@@ -10,7 +10,7 @@
 # made one at a time; and a cache that this user cannot write is used for
 # what it holds and refused, in one line, for what it lacks.
 set -euo pipefail
-fetch_script=$(cd "$(dirname "$0")/../.." && pwd)/cmake/apt-fetch.sh
+fetch_script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/fetch.sh
 . "$fetch_script"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,7 +2,7 @@
 # The device build's libraries are built again when, and only when, what
 # they are built from changes:
 #   libraries_rebuild_test.sh DOWNLOADS
-# - dietlibc: the tarball, cmake/dietlibc.patch, the flags, the compiler;
+# - dietlibc: the tarball, runtimes/dietlibc/0.34/dietlibc.patch, the flags, the compiler;
 #   and it never downloads anything when the download cache holds the
 #   tarball;
 # - the C++ library, kept in the download cache by a key of what it is
@@ -17,8 +17,10 @@ trap 'rm -rf "$work"' EXIT
 
 # The scripts as they stand, with a patch of our own to change; and an
 # apt-get that notes any call.
-mkdir -p "$work/cmake" "$work/bin" "$work/cross"
-cp "$source/cmake/"{dietlibc.sh,apt-fetch.sh,musl.sh,dietlibc.patch} "$work/cmake/"
+mkdir -p "$work/scripts/lib" "$work/runtimes/musl" "$work/bin" "$work/cross"
+cp -r "$source/runtimes/dietlibc" "$work/runtimes/"
+cp "$source/runtimes/musl/source.sh" "$work/runtimes/musl/"
+cp "$source/scripts/lib/fetch.sh" "$work/scripts/lib/"
 printf '#!/bin/sh\necho "$@" >> "%s/apt-calls"\nexit 1\n' "$work" > "$work/bin/apt-get"
 chmod +x "$work/bin/apt-get"
 # The cross tools, through a compiler that names another version when
@@ -34,7 +36,7 @@ chmod +x "$work/cross/arm-linux-gnueabi-gcc"
 dest=$work/dest
 sentinel=$dest/dietlibc/.kept
 build() {
-  PATH="$work/bin:$PATH" CROSS=$work/cross/arm-linux-gnueabi- "$work/cmake/dietlibc.sh" "$dest" "$1" "$downloads" >/dev/null
+  PATH="$work/bin:$PATH" CROSS=$work/cross/arm-linux-gnueabi- "$work/runtimes/dietlibc/build.sh" "$dest" "$1" "$downloads" >/dev/null
 }
 
 build apcs-gnu
@@ -42,7 +44,7 @@ check "a first build makes the library" '[ -f "$dest/dietlibc/bin-arm/dietlibc.a
 touch "$sentinel"
 build apcs-gnu
 check "the same inputs build nothing" '[ -f "$sentinel" ]'
-sed -i '1i A changed description.' "$work/cmake/dietlibc.patch"
+sed -i '1i A changed description.' "$work/runtimes/dietlibc/0.34/dietlibc.patch"
 build apcs-gnu
 check "a changed patch builds again" '[ ! -f "$sentinel" ] && [ -f "$dest/dietlibc/bin-arm/dietlibc.a" ]'
 touch "$sentinel"
@@ -59,7 +61,7 @@ check "with no download" '[ ! -e "$work/apt-calls" ]'
 cxx=$work/cxx
 mkdir -p "$cxx/dest"/{musl,libgcc} "$cxx/downloads"
 for d in musl libgcc; do echo "$d as built" > "$cxx/dest/$d/.built-from"; done
-libstdcxx() { "$source/cmake/libstdcxx.sh" "$@" "$cxx/dest" aapcs-linux "$cxx/downloads"; }
+libstdcxx() { "$source/runtimes/gcc/libstdcxx.sh" "$@" "$cxx/dest" aapcs-linux "$cxx/downloads"; }
 # stand_in KEPT NAME [CONFIG]: a finished build in KEPT.
 stand_in() {
   mkdir -p "$1/lib" "$1/include/c++/arm-linux-gnueabi/bits"

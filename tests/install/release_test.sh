@@ -25,7 +25,7 @@ version=$3
 simchip=$4
 e2e_tests=$5
 here=$(cd "$(dirname "$0")" && pwd)
-checks=$here/../checks
+checks=$here/../../checks
 if ! git -C "$source" rev-parse --verify -q HEAD >/dev/null; then
   echo "release_test: $source is no git checkout with a commit to release; skipped"
   exit 77
@@ -96,8 +96,8 @@ in_order_owned_by_0() {
 }
 names_pinned_sources() {
   local script
-  for script in dietlibc.sh musl.sh gcc.sh; do
-    grep -q "SHA-256 $(sed -nE 's/^[a-z_]*sha256=//p' "$source/cmake/$script")$" "$1" || return 1
+  for script in dietlibc/build.sh musl/source.sh gcc/source.sh; do
+    grep -q "SHA-256 $(sed -nE 's/^[a-z_]*sha256=//p' "$source/runtimes/$script")$" "$1" || return 1
   done
 }
 licences_in() {
@@ -111,7 +111,7 @@ licences_in() {
 mkdir -p "$work/no-licences/libstdc++-v3/src/c++17/fast_float" "$work/no-licences/libstdc++-v3/src/c++17/ryu"
 touch "$work/no-licences/libstdc++-v3/src/c++17/fast_float/fast_float.h" "$work/no-licences/libstdc++-v3/src/c++17/ryu/common.h"
 check "licence-excerpts.sh refuses sources whose licence texts are not there" \
-  '! "$source/cmake/licence-excerpts.sh" "$work/excerpts" "$work/no-licences" 2>/dev/null'
+  '! "$source/packaging/licence-excerpts.sh" "$work/excerpts" "$work/no-licences" 2>/dev/null'
 for build in "device old oldabi" "device-eabi eabi eabi"; do
   read -r preset abi tag <<<"$build"
   packages=$first/build/$preset/packages
@@ -134,7 +134,7 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
   tar -xJf "$packages/$sources" -C "$work"
   src=$work/cpuctrl-$version-sources
   check "$tag: the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
-    '[ -f "$src/cpuctrl/cmake/dietlibc.patch" ] && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
+    '[ -f "$src/cpuctrl/runtimes/dietlibc/0.34/dietlibc.patch" ] && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
      tar -tJf "$src/gcc/gcc-12.2.0-dfsg.tar.xz" gcc-12.2.0/libgcc/config/arm/libunwind.S >/dev/null &&
      head -1 "$src/gcc-libgcc/libunwind.S" | grep -q "Changed for cpuctrl" &&
      sed -n 2p "$src/gcc-libstdc++/libstdc++-v3/configure" | grep -q "Changed for cpuctrl" &&

@@ -26,7 +26,7 @@ simchip=$3
 shift 3
 others=("$@")
 source=$(cd "$(dirname "$0")/../.." && pwd)
-checks=$source/tests/checks
+checks=$source/checks
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/check.sh"

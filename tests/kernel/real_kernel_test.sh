@@ -37,6 +37,7 @@
 # a byte or a 32-bit access to the window ends the program with SIGBUS.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
 downloads=$1
 old_build=$2
 eabi_build=$3
@@ -52,7 +53,7 @@ pass() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
 check() { if eval "$2"; then pass "$1"; else fail "$1"; fi; }
 
-board=$("$here/qemu.sh" "$downloads" | tail -1)
+board=$("$top/board/qemu.sh" "$downloads" | tail -1)
 export CPUCTRL_BOARD_QEMU=$board/qemu-system-arm
 
 # The registers that a case starts from, as simchip save writes them:
@@ -112,7 +113,7 @@ same() {
   done
   rm -rf "$work/sim" "$work/log" "$work/final"
   mkdir -p "$work/sim/dev"
-  "$here/boot.sh" "${boot[@]}" --init "$window" --final "$work/final" --log "$work/log" "$kernel" "$@" \
+  "$top/board/boot.sh" "${boot[@]}" --init "$window" --final "$work/final" --log "$work/log" "$kernel" "$@" \
     >"$work/board-out" || got=$?
   if [ -n "$mem" ]; then
     "$simchip" prepare "$work/sim/dev/mem"
@@ -165,7 +166,7 @@ expect() {
     esac
   done
   printf '%s' "${output//$'\n'/$'\r\n'}" > "$work/want"
-  "$here/boot.sh" "${boot[@]}" "$kernel" "$@" > "$work/got" 2>"$work/said" || got=$?
+  "$top/board/boot.sh" "${boot[@]}" "$kernel" "$@" > "$work/got" 2>"$work/said" || got=$?
   if [ "$got" = "$status" ] && { [ -z "$compare" ] || cmp -s "$work/want" "$work/got"; }; then
     pass "$what"
   else
@@ -269,7 +270,7 @@ RUNTIME
 expect_signal() {
   local what=$1 kernel=$2 got=0
   shift 2
-  "$here/boot.sh" "$kernel" "$@" > "$work/got" || got=$?
+  "$top/board/boot.sh" "$kernel" "$@" > "$work/got" || got=$?
   if [ "$got" -gt 128 ]; then
     echo "ok: $what (signal $((got - 128)))"
     passed=$((passed + 1))
@@ -279,8 +280,8 @@ expect_signal() {
   fi
 }
 
-old_kernel=$("$here/build.sh" oabi "$downloads" | tail -1)
-eabi_kernel=$("$here/build.sh" eabi "$downloads" | tail -1)
+old_kernel=$("$top/board/kernel/build.sh" oabi "$downloads" | tail -1)
+eabi_kernel=$("$top/board/kernel/build.sh" eabi "$downloads" | tail -1)
 
 # expect itself: a wrong status or output is a failure.
 if (passed=0 failed=0
@@ -306,7 +307,7 @@ if (passed=0 failed=0 work=$work/self-check
 fi
 
 # The board's probe, for each ABI, on the builds' own C library.
-"$here/regs_h.sh" > "$files/cpuctrl_regs.h"
+"$top/scripts/lib/regs_h.sh" > "$files/cpuctrl_regs.h"
 for abi in old eabi; do
   build=${abi}_build
   [ -d "${!build}/dietlibc" ] || continue
@@ -323,7 +324,7 @@ for abi in old eabi; do
   [ -f "${!build}/cmake_install.cmake" ] && [ -d "${!build}/musl" ] || continue
   cmake --install "${!build}" --prefix "$files/sdk-$abi" >/dev/null
   "$files/sdk-$abi"/bin/*-g++ -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
-  "$here/../checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
+  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
     fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
 done
 

@@ -28,21 +28,21 @@ trap 'rm -rf "$work"' EXIT
 . "$source/tests/install/check.sh"
 
 tree=$work/tree
-mkdir -p "$tree/tests" "$tree/cmake" "$tree/lib" "$tree/sim" "$work/kernels" "$work/bin"
-cp -r "$source/tests/kernel" "$tree/tests/"
-cp "$source/cmake/apt-fetch.sh" "$tree/cmake/"
+mkdir -p "$tree/scripts/lib" "$tree/lib" "$tree/sim" "$work/kernels" "$work/bin"
+cp -r "$source/board" "$tree/"
+cp "$source/scripts/lib/fetch.sh" "$source/scripts/lib/regs_h.sh" "$tree/scripts/lib/"
 cp "$source/lib/regs.hpp" "$tree/lib/"
 cp "$source/sim/power_on.hpp" "$tree/sim/"
-build=$tree/tests/kernel/build.sh
+build=$tree/board/kernel/build.sh
 key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
 oabi=$(key oabi)
 check "the two ABIs' kernels have keys of their own" '[ "$oabi" != "$(key eabi)" ]'
 for input in oabi.config kernel.config no-helpers-no-set-tls.patch; do
-  cp "$tree/tests/kernel/$input" "$work/saved"
-  echo "# changed" >> "$tree/tests/kernel/$input"
+  cp "$tree/board/kernel/$input" "$work/saved"
+  echo "# changed" >> "$tree/board/kernel/$input"
   check "a changed $input changes the key" '[ "$(key oabi)" != "$oabi" ]'
-  cp "$work/saved" "$tree/tests/kernel/$input"
+  cp "$work/saved" "$tree/board/kernel/$input"
 done
 
 # A cached kernel: taken as it stands while its files pass SHA256SUMS, and
@@ -65,15 +65,15 @@ check "kernel scratch of processes that have gone is swept by a build, a live on
 rmdir "$work/kernels/.build.$$.live"
 
 # The kernel's configuration must hold every option asked for.
-echo "CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" >> "$tree/tests/kernel/kernel.config"
+echo "CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" >> "$tree/board/kernel/kernel.config"
 check "an option that the kernel lacks fails the build, named" \
   '! "$build" oabi "$downloads" "$work/kernels" >/dev/null 2>"$work/said" &&
    grep -q "lacks: CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" "$work/said"'
 
 # The emulator is built again when what it is built from changes.
-qemu_key() { "$tree/tests/kernel/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
+qemu_key() { "$tree/board/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
 before=$(qemu_key)
-for changed in tests/kernel/board/board.patch tests/kernel/board/cpuctrl_clock.c lib/regs.hpp sim/power_on.hpp; do
+for changed in board/qemu/board.patch board/qemu/cpuctrl_clock.c lib/regs.hpp sim/power_on.hpp; do
   cp "$tree/$changed" "$work/kept"
   echo "// changed" >> "$tree/$changed"
   check "the emulator's key changes with $changed" '[ -n "$before" ] && [ "$(qemu_key)" != "$before" ]'
@@ -83,37 +83,37 @@ check "... and is the same again without the change" '[ "$(qemu_key)" = "$before
 # The register map for C is the library's, or nothing is made of it.
 echo "constexpr int NOT_A_REGISTER = 1;" > "$work/no-map.hpp"
 check "regs_h.sh refuses a header without the register map, naming it" \
-  '! "$source/tests/kernel/regs_h.sh" "$work/no-map.hpp" >/dev/null 2>"$work/said" && grep -q "no register map" "$work/said"'
+  '! "$source/scripts/lib/regs_h.sh" "$work/no-map.hpp" >/dev/null 2>"$work/said" && grep -q "no register map" "$work/said"'
 
 # A program that never ends, as init: "b ." at its entry.
 printf '.globl _start\n_start: b _start\n' > "$work/forever.S"
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever"
-kernel=$("$source/tests/kernel/build.sh" oabi "$downloads" 2>/dev/null | tail -1)
+kernel=$("$source/board/kernel/build.sh" oabi "$downloads" 2>/dev/null | tail -1)
 ended=0
-CPUCTRL_BOARD_QEMU="" "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>"$work/said" || ended=$?
+CPUCTRL_BOARD_QEMU="" "$source/board/boot.sh" "$kernel" "$work/forever" >/dev/null 2>"$work/said" || ended=$?
 check "without the board's emulator, boot.sh refuses to boot" \
   '[ "$ended" -eq 2 ] && grep -q "names no emulator" "$work/said"'
-CPUCTRL_BOARD_QEMU=$("$source/tests/kernel/qemu.sh" "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
+CPUCTRL_BOARD_QEMU=$("$source/board/qemu.sh" "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
 export CPUCTRL_BOARD_QEMU
 start=$(date +%s)
 ended=0
-BOOT_SECONDS=5 "$source/tests/kernel/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
+BOOT_SECONDS=5 "$source/board/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
 check "a program that never ends is stopped after BOOT_SECONDS, with status 124" \
   '[ "$ended" -eq 124 ] && [ $(($(date +%s) - start)) -lt 30 ]'
 
 # The kernel for a program: its ABI, read from its ELF header.
 arm-linux-gnueabi-gcc -mabi=aapcs-linux -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever-eabi"
 check "abi_of: the old-ABI program is oabi, the EABI one eabi, and a host program is refused" \
-  '[ "$("$source/tests/kernel/abi_of.sh" "$work/forever")" = oabi ] &&
-   [ "$("$source/tests/kernel/abi_of.sh" "$work/forever-eabi")" = eabi ] &&
-   ! "$source/tests/kernel/abi_of.sh" /bin/sh 2>/dev/null'
+  '[ "$("$source/scripts/lib/abi_of.sh" "$work/forever")" = oabi ] &&
+   [ "$("$source/scripts/lib/abi_of.sh" "$work/forever-eabi")" = eabi ] &&
+   ! "$source/scripts/lib/abi_of.sh" /bin/sh 2>/dev/null'
 
 # The emulator's own failures are its, not a time-out: at once, with its
 # words.
 printf '.globl _start\n_start: mov r0, #3\n swi 0x900001\n' > "$work/exit3.S"
 mkdir "$work/with space"
 arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/exit3.S" -o "$work/with space/exit3"
-boot() { ended=0; BOOT_SECONDS=60 "$source/tests/kernel/boot.sh" "$@" >"$work/out" 2>"$work/said" || ended=$?; }
+boot() { ended=0; BOOT_SECONDS=60 "$source/board/boot.sh" "$@" >"$work/out" 2>"$work/said" || ended=$?; }
 boot --init "$work/no-such-window" "$kernel" "$work/with space/exit3"
 check "an init file that is not there: status 125 and the emulator's words" \
   '[ "$ended" -eq 125 ] && grep -q "no-such-window" "$work/said"'

@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 downloads=$1
 declare -A builds=([old]=$2 [eabi]=$3)
-. "$source/cmake/gcc.sh"
+. "$source/runtimes/gcc/source.sh"
 . "$source/tests/install/check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 downloads=$1
 declare -A builds=([old]=$2 [eabi]=$3)
-. "$source/cmake/apt-fetch.sh"
+. "$source/scripts/lib/fetch.sh"
 . "$here/sources.sh"
 . "$source/tests/install/check.sh"
 work=$(mktemp -d)
@@ -165,7 +165,7 @@ done
 for f in old eabi; do
   programs=("$work/$f"/{libogg/ogg-corpus,zlib/minigzip,zlib/gz-corpus,lua5.4/src/lua,sqlite3/sqlite3,mawk/mawk})
   check "the packages' $f programs pass the ARMv4T and kernel-ABI checks" \
-    '"$source/tests/checks/armv4t_check.sh" "${programs[@]}" && "$source/tests/checks/kernel_abi_check.sh" "$f" "${programs[@]}"'
+    '"$source/checks/armv4t_check.sh" "${programs[@]}" && "$source/checks/kernel_abi_check.sh" "$f" "${programs[@]}"'
 done
 
 # What may differ from the host's: the lines of differences.txt (FILE,

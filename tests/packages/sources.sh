@@ -1,4 +1,4 @@
-# Sourced by packages_test.sh, after cmake/apt-fetch.sh: the real packages
+# Sourced by packages_test.sh, after scripts/lib/fetch.sh: the real packages
 # that the SDK is tried on, from Debian's source packages, each upstream
 # tarball pinned by SHA-256 (NAME VERSION TARBALL SHA256, a line each; apt
 # is asked for the source package's VERSION only when the download cache

@@ -41,8 +41,8 @@
 # generate are the few lines below.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/apt-fetch.sh"
-. "$here/gcc.sh"
+. "$here/../../scripts/lib/fetch.sh"
+. "$here/source.sh"
 
 dest=$1
 abi=$2
@@ -68,7 +68,7 @@ c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=
 out=$dest/libgcc
 
 licences=(COPYING3 COPYING.RUNTIME)
-stamp="$gcc_sha256 $(cat "$0" "$here/libunwind.patch" | sha256sum | cut -d' ' -f1) ${flags[*]}
+stamp="$gcc_sha256 $(cat "$0" "$here/12.2.0/libunwind.patch" | sha256sum | cut -d' ' -f1) ${flags[*]}
 $("${cross}gcc" --version | head -1)"
 if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
@@ -90,8 +90,8 @@ tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
   gcc-12.2.0/libgcc/{unwind-arm-common.inc,unwind-c.c,unwind-pe.h} gcc-12.2.0/gcc/ginclude/unwind-arm-common.h \
   gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
 mv "$out/src/unwind-arm.h" "$out/src/unwind.h"
-patch -s "$out/src/libunwind.S" < "$here/libunwind.patch"
-cp "$here/libunwind.patch" "$out/src/"
+patch -s "$out/src/libunwind.S" < "$here/12.2.0/libunwind.patch"
+cp "$here/12.2.0/libunwind.patch" "$out/src/"
 # What a GCC build generates for libgcc2.c, reduced to what it reads for
 # this target: the word is 32 bits, there is no C library to include.
 printf '#include <stddef.h>\n#include <float.h>\nextern void abort(void) __attribute__((__noreturn__));\n' \

@@ -25,8 +25,8 @@
 # every C++ exception uncaught.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/apt-fetch.sh"
-. "$here/musl.sh"
+. "$here/../../scripts/lib/fetch.sh"
+. "$here/../musl/source.sh"
 
 dest=$1
 abi=$2
@@ -39,7 +39,7 @@ cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fc
 
 # A build made from the same tarballs, patch, scripts, flags and compiler
 # is kept.
-stamp="$orig_sha256 $musl_sha256 $(cat "$here/dietlibc.patch" "$0" "$here/musl.sh" | sha256sum | cut -d' ' -f1) $cflags
+stamp="$orig_sha256 $musl_sha256 $(cat "$here/0.34/dietlibc.patch" "$0" "$here/../musl/source.sh" | sha256sum | cut -d' ' -f1) $cflags
 $("${cross}gcc" --version | head -1)"
 if [ -f "$src/bin-arm/dietlibc-small.a" ] && [ -f "$src/.source" ] &&
    [ "$(cat "$src/.built-from" 2>/dev/null)" = "$stamp" ]; then
@@ -56,7 +56,7 @@ fetch_musl "$downloads"
 rm -rf "$src"
 mkdir -p "$src"
 tar -xJf "$downloads/$orig" -C "$src" --strip-components=1
-patch -s -p1 -d "$src" < "$here/dietlibc.patch"
+patch -s -p1 -d "$src" < "$here/0.34/dietlibc.patch"
 # musl's fmt_fp, with the helpers and flags it uses, writing to dietlibc's
 # struct arg_printf instead of a FILE (out() is the patch's own).
 tar -xzOf "$downloads/$musl_orig" --wildcards '*/src/stdio/vfprintf.c' |

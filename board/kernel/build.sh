@@ -21,7 +21,7 @@
 # with --key, only prints it, built or not (and fetches nothing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../cmake/apt-fetch.sh"
+. "$here/../../scripts/lib/fetch.sh"
 
 key_only=""
 if [ "${1:-}" = --key ]; then

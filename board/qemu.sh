@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the emulator of the board that the real-kernel test boots: qemu's
-# ARM system emulator with board/board.patch (the Versatile/PB with the
+# ARM system emulator with qemu/board.patch (the Versatile/PB with the
 # handheld's clock block at 0xC0000000, "-M cpuctrl-board") and the clock
-# block itself, board/cpuctrl_clock.c, on the register map of lib/regs.hpp:
+# block itself, qemu/cpuctrl_clock.c, on the register map of lib/regs.hpp:
 #   qemu.sh [--key] DOWNLOADS [CACHE]
 # prints the folder that holds qemu-system-arm (with --key, only the folder
 # it would be; it then fetches nothing; with --source, only the path of
@@ -17,7 +17,7 @@
 # script and the compiler, and checked by its SHA-256 before use.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../cmake/apt-fetch.sh"
+. "$here/../scripts/lib/fetch.sh"
 
 key_only=""
 source_only=""
@@ -31,9 +31,9 @@ if [ $# -lt 1 ]; then
 fi
 downloads=$1
 cache=${2:-$downloads/kernel}
-board=$here/board
-regs=$here/../../lib/regs.hpp
-power_on=$here/../../sim/power_on.hpp
+board=$here/qemu
+regs=$here/../lib/regs.hpp
+power_on=$here/../sim/power_on.hpp
 tarball=qemu_7.2+dfsg.orig.tar.xz
 sha=91aca71520040edc40b8d437aa3004dae614f58e286cf653ee8996c07af2962f
 
@@ -50,7 +50,7 @@ fi
 
 configure_options=(--target-list=arm-softmmu --without-default-features --without-default-devices
                    --disable-werror --disable-docs --disable-tools --disable-install-blobs --enable-fdt=system)
-key=$({ echo "$sha ${configure_options[*]}"; cat "$board/board.patch" "$board/cpuctrl_clock.c" "$regs" "$power_on" "$0" "$here/regs_h.sh"
+key=$({ echo "$sha ${configure_options[*]}"; cat "$board/board.patch" "$board/cpuctrl_clock.c" "$regs" "$power_on" "$0" "$here/../scripts/lib/regs_h.sh"
         cc --version | head -1; } | sha256sum | cut -c1-16)
 out=$cache/qemu-$key
 if [ -n "$key_only" ]; then
@@ -76,7 +76,7 @@ tar -xJf "$downloads/$tarball" -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$board/board.patch"
 cp "$board/cpuctrl_clock.c" "$src/hw/misc/"
 # The register map, for C: each of the library's named offsets and bits.
-"$here/regs_h.sh" "$regs" > "$src/hw/misc/cpuctrl_regs.h"
+"$here/../scripts/lib/regs_h.sh" "$regs" > "$src/hw/misc/cpuctrl_regs.h"
 # The chip's power-on values, as the simulated chip seeds its image: each
 # {REGISTER, VALUE} line of the table.
 sed -nE 's/^ *(\{[A-Z0-9_]+, (0x[0-9A-Fa-f]+|[A-Z0-9_]+)\},).*/\1/p' "$power_on" > "$src/hw/misc/cpuctrl_power_on.h"

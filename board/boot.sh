@@ -7,7 +7,7 @@
 # The clock block starts from the registers in the file WINDOW (as
 # "simchip save" writes them; all zero without --init), writes them to
 # --final's file when the emulator exits, logs every access to LOG, and
-# with --upll-stuck its UPLL never settles (see board/cpuctrl_clock.c).
+# with --upll-stuck its UPLL never settles (see qemu/cpuctrl_clock.c).
 # The initramfs holds /dev/console, /dev/mem (the kernel's own physical
 # memory device, 1,1; left out with --no-mem) and PROGRAM as /NAME. The
 # arguments go to it through the kernel command line, so each must be one
@@ -63,7 +63,7 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 if [ ! -x "${CPUCTRL_BOARD_QEMU:-}" ]; then
-  echo "boot.sh: CPUCTRL_BOARD_QEMU names no emulator (tests/kernel/qemu.sh builds it)" >&2
+  echo "boot.sh: CPUCTRL_BOARD_QEMU names no emulator (board/qemu.sh builds it)" >&2
   exit 2
 fi
 kernel=$1

@@ -31,8 +31,8 @@
 # (cxx_config_check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/apt-fetch.sh"
-. "$here/gcc.sh"
+. "$here/../../scripts/lib/fetch.sh"
+. "$here/source.sh"
 
 key_only=""
 if [ "${1:-}" = --key ]; then
@@ -51,8 +51,8 @@ for d in musl libgcc; do
   [ -f "$dest/$d/.built-from" ] || { echo "libstdcxx.sh: $dest/$d is not built" >&2; exit 1; }
 done
 
-config_check=$here/../tests/checks/cxx_config_check.sh
-key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/libstdcxx.patch" "$config_check" "$dest"/{musl,libgcc}/.built-from
+config_check=$here/../../checks/cxx_config_check.sh
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/12.2.0/libstdcxx.patch" "$config_check" "$dest"/{musl,libgcc}/.built-from
         "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
 kept=$cache/$abi-$key
 if [ -n "$key_only" ]; then
@@ -108,8 +108,8 @@ tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
   gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
 # A Linux host takes the generic OS layer, and the thread model is GCC's
 # single-threaded one whatever the compiler was configured with.
-patch -s -p1 -d "$src" < "$here/libstdcxx.patch"
-cp "$here/libstdcxx.patch" "$src/"
+patch -s -p1 -d "$src" < "$here/12.2.0/libstdcxx.patch"
+cp "$here/12.2.0/libstdcxx.patch" "$src/"
 if grep -q 'os/gnu-linux"' "$src/libstdc++-v3/configure.host" ||
    ! grep -q '^  target_thread_file=single$' "$src/libstdc++-v3/configure"; then
   echo "libstdcxx.sh: configure's OS layer or thread model not found" >&2

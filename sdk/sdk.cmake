@@ -23,8 +23,8 @@ set(sdk_out ${CMAKE_BINARY_DIR}/sdk-files)
 
 # What the runner needs of the register map, as regs_h.sh reads it out of
 # lib/regs.hpp.
-set(regs_h ${CMAKE_CURRENT_LIST_DIR}/../../tests/kernel/regs_h.sh)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${regs_h} ${CMAKE_CURRENT_LIST_DIR}/../../lib/regs.hpp)
+set(regs_h ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/regs_h.sh)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${regs_h} ${CMAKE_CURRENT_LIST_DIR}/../lib/regs.hpp)
 execute_process(COMMAND ${regs_h} OUTPUT_VARIABLE regs COMMAND_ERROR_IS_FATAL ANY)
 foreach(name WINDOW_PHYS_BASE PLL_STATUS_REG FPLL_SET_REG FPLL_VAL_REG UPLL_SET_REG UPLL_VAL_REG PLL_STATUS_UPLL_PENDING)
   if(NOT regs MATCHES "#define ${name} (0x[0-9A-Fa-f]+)")
@@ -61,11 +61,11 @@ configure_file(${sdk_in}/toolchain.cmake.in ${sdk_out}/device-toolchain.cmake @O
 configure_file(${sdk_in}/meson-cross.ini.in ${sdk_out}/meson-cross.ini @ONLY)
 
 # The chip's registers at power-on, for the runner.
-set(power_on ${CMAKE_CURRENT_LIST_DIR}/../../sim)
+set(power_on ${CMAKE_CURRENT_LIST_DIR}/../sim)
 add_custom_command(OUTPUT ${sdk_out}/power-on.window
   COMMAND ${power_on}/power_on_window.sh ${sdk_out}/power-on.window
-  DEPENDS ${power_on}/power_on_window.sh ${power_on}/power_on.hpp ${CMAKE_CURRENT_LIST_DIR}/../../lib/regs.hpp
-          ${CMAKE_CURRENT_LIST_DIR}/../../tests/kernel/regs_h.sh
+  DEPENDS ${power_on}/power_on_window.sh ${power_on}/power_on.hpp ${CMAKE_CURRENT_LIST_DIR}/../lib/regs.hpp
+          ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/regs_h.sh
   VERBATIM)
 add_custom_target(sdk_power_on ALL DEPENDS ${sdk_out}/power-on.window)
 install(FILES ${sdk_in}/config.site DESTINATION ${CMAKE_INSTALL_DATADIR})

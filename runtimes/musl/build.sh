@@ -26,8 +26,8 @@
 # qsort comparator's, say) reaches its handler.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/apt-fetch.sh"
-. "$here/musl.sh"
+. "$here/../../scripts/lib/fetch.sh"
+. "$here/source.sh"
 
 dest=$1
 abi=$2
@@ -43,7 +43,7 @@ cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft"
 
 # A build made from the same tarball, patches, scripts, flags and compiler
 # is kept.
-stamp="$musl_sha256 $(cat "$0" "$here/musl.sh" "$here"/musl/*.patch | sha256sum | cut -d' ' -f1) $cflags $arch
+stamp="$musl_sha256 $(cat "$0" "$here/source.sh" "$here"/1.2.3/*.patch | sha256sum | cut -d' ' -f1) $cflags $arch
 $("${cross}gcc" --version | head -1)"
 if [ -f "$out/lib/libc.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
@@ -58,14 +58,14 @@ trap 'rm -rf "$work"' EXIT
 src=$work/src
 mkdir -p "$src"
 tar -xzf "$downloads/$musl_orig" -C "$src" --strip-components=1
-patch -s -p1 -d "$src" < "$here/musl/armv4t.patch"
+patch -s -p1 -d "$src" < "$here/1.2.3/armv4t.patch"
 if [ "$arch" = armoabi ]; then
   # The old ABI starts as a copy of the ARM port, as patched above.
   cp -R "$src/arch/arm" "$src/arch/armoabi"
   for d in "$src"/src/*/arm "$src"/crt/arm; do
     [ -d "$d" ] && cp -R "$d" "${d%/arm}/armoabi"
   done
-  patch -s -p1 -d "$src" < "$here/musl/oabi.patch"
+  patch -s -p1 -d "$src" < "$here/1.2.3/oabi.patch"
 fi
 log=$dest/musl-build.log
 (cd "$src" &&
