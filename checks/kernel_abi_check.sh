@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks device binaries and libraries for what the handheld's kernel
 # would refuse, which the emulator forgives:
-#   kernel_abi_check.sh old|eabi FILE...
+#   kernel_abi_check.sh oabi|eabi FILE...
 # - the ELF EABI version of every file (and archive member): 0 for the old
 #   ABI, 5 for EABI;
 # - old ABI: every swi/svc carries its system-call number in the
@@ -21,13 +21,11 @@ objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
 readelf=${READELF:-arm-linux-gnueabi-readelf}
 nm=${NM:-arm-linux-gnueabi-nm}
 
+. "$(dirname "$0")/../scripts/lib/abi.sh"
 abi=$1
 shift
-case $abi in
-  old) want_version=0 ;;
-  eabi) want_version=5 ;;
-  *) echo "kernel_abi_check: ABI must be old or eabi" >&2; exit 2 ;;
-esac
+abi_describe "$abi" || exit 2
+want_version=$abi_elf
 
 # Calls numbered 240 and above that a program may hold: each made only
 # where the C library falls back to a call of Linux 2.4's when it answers
@@ -63,7 +61,7 @@ for file in "$@"; do
 
   code=$("$objdump" -d --no-show-raw-insn "$file" |
          awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {print $2 "\t" $3}')
-  if [ "$abi" = old ]; then
+  if [ "$abi" = oabi ]; then
     bad=$(grep -E '^(svc|swi)' <<<"$code" | grep -vE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' || true)
     [ -z "$bad" ] || fail "system calls without an old-ABI number:" "$bad"
     if [ "$("$readelf" -h "$file" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" = EXEC ]; then
@@ -91,5 +89,5 @@ for file in "$@"; do
   bad=$(grep -xE "__aeabi_read_tp|__arm_set_tls$guard" <<<"$symbols" || true)
   [ -z "$bad" ] || fail "needs the thread register or a stack guard:" "$bad"
 done
-[ $status -eq 0 ] && echo "kernel_abi_check: $# files, $abi ABI, nothing the handheld's kernel lacks"
+[ $status -eq 0 ] && echo "kernel_abi_check: $# files, $abi_title, nothing the handheld's kernel lacks"
 exit $status

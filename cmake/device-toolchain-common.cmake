@@ -1,6 +1,6 @@
 # The handheld: an ARM920T (ARMv4T) running Linux, soft float, static
-# binaries on dietlibc, for the ABI that CPUCTRL_DEVICE_ABI names (GCC's
-# -mabi). Debian's armel compilers default to ARMv5TE and EABI, so the
+# binaries on dietlibc, for the ABI that CPUCTRL_DEVICE_ABI names (oabi or
+# eabi, scripts/lib/abi.sh). Debian's armel compilers default to ARMv5TE and EABI, so the
 # architecture and the ABI are forced here for every file.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv4t)
@@ -12,7 +12,7 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 # every target: as compile and link options they come after whatever
 # CMAKE_C_FLAGS or CMAKE_CXX_FLAGS a build is given, which can add to them
 # but not replace them.
-set(CPUCTRL_DEVICE_FLAGS -mabi=${CPUCTRL_DEVICE_ABI} -march=armv4t -marm -mfloat-abi=soft)
+include(${CMAKE_CURRENT_LIST_DIR}/abi.cmake)
 add_compile_options(${CPUCTRL_DEVICE_FLAGS})
 add_link_options(${CPUCTRL_DEVICE_FLAGS})
 

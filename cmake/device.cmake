@@ -72,7 +72,7 @@ set(cpuctrl_checks ${PROJECT_SOURCE_DIR}/checks)
 function(cpuctrl_device_check target file)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${cpuctrl_checks}/armv4t_check.sh ${file}
-    COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_ABI_CHECK} ${file}
+    COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_DEVICE_ABI} ${file}
     ${ARGN}
     VERBATIM)
 endfunction()

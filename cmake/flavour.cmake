@@ -2,23 +2,11 @@
 # as an install records it in share/cpuctrl/flavour. Every install first
 # runs install-guard.cmake, which refuses a prefix that holds another.
 # Included before any install rule.
-# A device build's ABI has a name for people, one for the binary checks
-# (checks/kernel_abi_check.sh) and one for the release archives.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "armv4t")
-  if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
-    set(CPUCTRL_ABI_NAME "old ABI")
-    set(CPUCTRL_ABI_CHECK old)
-    set(CPUCTRL_ABI_TAG oldabi)
-  else()
-    set(CPUCTRL_ABI_NAME "EABI")
-    set(CPUCTRL_ABI_CHECK eabi)
-    set(CPUCTRL_ABI_TAG eabi)
-  endif()
-  set(CPUCTRL_FLAVOUR "device, ${CPUCTRL_ABI_NAME} (-mabi=${CPUCTRL_DEVICE_ABI})")
+  set(CPUCTRL_FLAVOUR "device, ${CPUCTRL_ABI_NAME} (-mabi=${CPUCTRL_ABI_MABI})")
 else()
   set(CPUCTRL_FLAVOUR "host, ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
-
 set(cpuctrl_marker ${CMAKE_INSTALL_DATADIR}/cpuctrl/flavour)
 file(WRITE ${CMAKE_BINARY_DIR}/flavour "${CPUCTRL_FLAVOUR}\n")
 install(CODE "set(CPUCTRL_FLAVOUR [[${CPUCTRL_FLAVOUR}]])

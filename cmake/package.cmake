@@ -14,7 +14,7 @@
 #       that the compiler helpers and the C++ library are built from
 #   NAME.sha256 beside each archive NAME, and cpuctrl-VERSION-ABI.sha256sums
 #   with all three
-# ABI is oldabi or eabi. Two builds of one commit give byte-identical
+# ABI is oabi or eabi. Two builds of one commit give byte-identical
 # archives (the sources archive the same for both ABIs): every time in them is the commit's (SOURCE_DATE_EPOCH, when
 # set, wins), entries are in a fixed order, owned by 0, with fixed modes.
 
@@ -77,12 +77,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # CPack stages both under cpuctrl-VERSION-ABI/; each archive unpacks into a
 # folder of its own name (package-finish.cmake).
-set(CPACK_PACKAGE_FILE_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_ABI_TAG})
+set(CPACK_PACKAGE_FILE_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_DEVICE_ABI})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_COMPONENTS_ALL handheld sdk)
-set(CPACK_ARCHIVE_HANDHELD_FILE_NAME cpuctrl-${PROJECT_VERSION}-handheld-${CPUCTRL_ABI_TAG})
-set(CPACK_ARCHIVE_SDK_FILE_NAME cpuctrl-${PROJECT_VERSION}-sdk-${CPUCTRL_ABI_TAG})
+set(CPACK_ARCHIVE_HANDHELD_FILE_NAME cpuctrl-${PROJECT_VERSION}-handheld-${CPUCTRL_DEVICE_ABI})
+set(CPACK_ARCHIVE_SDK_FILE_NAME cpuctrl-${PROJECT_VERSION}-sdk-${CPUCTRL_DEVICE_ABI})
 set(CPACK_CPUCTRL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_CPUCTRL_SOURCES_NAME cpuctrl-${PROJECT_VERSION}-sources)
 # Pairs of a file or folder and its name in the sources archive: the pinned
@@ -93,7 +93,7 @@ set(CPACK_CPUCTRL_SOURCES "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_DIETLIBC_TARBALL}" 
     "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_MUSL_TARBALL}" "musl/${CPUCTRL_MUSL_TARBALL}"
     "${CPUCTRL_DOWNLOAD_DIR}/${CPUCTRL_GCC_TARBALL}" "gcc/${CPUCTRL_GCC_TARBALL}"
     "${libgcc_dir}/src" gcc-libgcc "${DEVICE_LIBSTDCXX}/src" gcc-libstdc++)
-set(CPACK_CPUCTRL_SUMS_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_ABI_TAG}.sha256sums)
+set(CPACK_CPUCTRL_SUMS_NAME cpuctrl-${PROJECT_VERSION}-${CPUCTRL_DEVICE_ABI}.sha256sums)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-stage.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-finish.cmake)
 include(CPack)

@@ -5,8 +5,8 @@
 # emulated core with the chip's power-on registers, and gdb with libstdc++'s
 # pretty-printers; with a CMake toolchain file and a Meson cross file that
 # use them. Included by device.cmake, after the SDK's libraries.
-if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
-  set(CPUCTRL_SDK_TARGET armv4t-cpuctrl-linux-musl)
+# The target name is the ABI's (cmake/abi.cmake).
+if(CPUCTRL_DEVICE_ABI STREQUAL "oabi")
   # The old ABI's libraries are ARM code built without Thumb interworking,
   # so its specs refuse Thumb code (the EABI SDK takes it).
   set(CPUCTRL_SDK_THUMB "
@@ -14,8 +14,6 @@ if(CPUCTRL_DEVICE_ABI STREQUAL "apcs-gnu")
 *cc1:
 + %{mthumb:%e${CPUCTRL_SDK_TARGET}: the old ABI's libraries are ARM code without Thumb interworking: \
 build with -marm, or with the EABI SDK for Thumb code}")
-else()
-  set(CPUCTRL_SDK_TARGET armv4t-cpuctrl-linux-musleabi)
 endif()
 string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
 set(sdk_in ${CMAKE_CURRENT_LIST_DIR})

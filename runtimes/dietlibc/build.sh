@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds dietlibc for the handheld's ARMv4T core from Debian's source of it:
 #   dietlibc.sh DEST ABI DOWNLOADS
-# ABI is GCC's -mabi (apcs-gnu: the old ABI, system calls numbered in the
-# SWI; aapcs-linux: EABI). DOWNLOADS caches the pinned upstream tarball;
+# ABI is oabi (the old ABI, system calls numbered in the SWI) or eabi
+# (scripts/lib/abi.sh). DOWNLOADS caches the pinned upstream tarball;
 # DEST (a folder of the build tree) receives
 #   DEST/dietlibc/bin-arm/dietlibc.a, DEST/dietlibc/bin-arm/start.o,
 #   DEST/dietlibc/bin-arm/dietlibc-small.a (dietlibc.a with a printf that
@@ -27,15 +27,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/fetch.sh"
 . "$here/../musl/source.sh"
+. "$here/../../scripts/lib/abi.sh"
 
 dest=$1
 abi=$2
+abi_describe "$abi" || exit 2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
 orig=dietlibc_0.34~cvs20160606.orig.tar.xz
 orig_sha256=6d0d43846f58e53821407707b9c096e7ac4b0c582ce9e4c0126d1d3f959ffc25
 src=$dest/dietlibc
-cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fcommon"
+cflags="${abi_flags[*]} -fno-stack-protector -fcommon"
 
 # A build made from the same tarballs, patch, scripts, flags and compiler
 # is kept.

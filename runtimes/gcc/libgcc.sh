@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the compiler's helper library for the handheld's ARMv4T core:
 #   libgcc.sh DEST ABI DOWNLOADS
-# ABI is GCC's -mabi (apcs-gnu: the old ABI; aapcs-linux: EABI). Into
+# ABI is oabi or eabi (scripts/lib/abi.sh). Into
 # DEST/libgcc/libgcc.a, with GCC's licence texts in DEST/libgcc/src/, beside
 # every source file it is built from, and "TARBALL SHA256" in
 # DEST/libgcc/.source. It holds what GCC's own libgcc for ARM Linux holds of
@@ -43,9 +43,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/fetch.sh"
 . "$here/source.sh"
+. "$here/../../scripts/lib/abi.sh"
 
 dest=$1
 abi=$2
+abi_describe "$abi" || exit 2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
 asm_routines=(_udivsi3 _divsi3 _umodsi3 _modsi3 _dvmd_lnx _lshrdi3 _ashrdi3 _ashldi3 _clzsi2 _clzdi2 _ctzsi2
@@ -58,11 +60,11 @@ c_routines=(_muldi3 _negdi2 _cmpdi2 _ucmpdi2 _divdi3 _moddi3 _divmoddi4 _udivdi3
             _mulsc3 _muldc3 _divsc3 _divdc3 _absvsi2 _absvdi2 _addvsi3 _addvdi3 _subvsi3 _subvdi3
             _mulvsi3 _mulvdi3 _negvsi2 _negvdi2)
 other_sources=(fp16.c)
-if [ "$abi" = aapcs-linux ]; then
+if [ "$abi" = eabi ]; then
   asm_routines+=(_aeabi_lcmp _aeabi_ulcmp _aeabi_ldivmod _aeabi_uldivmod)
   other_sources+=(bpabi.c unaligned-funcs.c)
 fi
-flags=(-mabi="$abi" -march=armv4t -marm -mfloat-abi=soft)
+flags=("${abi_flags[@]}")
 c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=hidden -DHIDE_EXPORTS
          -DIN_GCC -DIN_LIBGCC2 -fbuilding-libgcc -Dinhibit_libc)
 out=$dest/libgcc
@@ -123,7 +125,7 @@ printf '%s\n' '#include "fp16.c"' \
   'unsigned int __extendhfsf2 (unsigned short) __attribute__ ((alias ("__gnu_h2f_ieee")));' \
   'unsigned short __truncdfhf2 (unsigned long long) __attribute__ ((alias ("__gnu_d2h_ieee")));' \
   > "$out/src/fp16-names.c"
-[ "$abi" != apcs-gnu ] || other_sources=(fp16-names.c)
+[ "$abi" != oabi ] || other_sources=(fp16-names.c)
 for c in "${other_sources[@]}"; do
   compile_c "$out/src/$c" -o "$out/obj/${c%.c}.o"
 done

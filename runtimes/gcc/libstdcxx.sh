@@ -33,6 +33,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/fetch.sh"
 . "$here/source.sh"
+. "$here/../../scripts/lib/abi.sh"
 
 key_only=""
 if [ "${1:-}" = --key ]; then
@@ -42,9 +43,10 @@ fi
 
 dest=$(cd "$1" && pwd)
 abi=$2
+abi_describe "$abi" || exit 2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
-flags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft -fno-stack-protector -fno-gnu-unique"
+flags="${abi_flags[*]} -fno-stack-protector -fno-gnu-unique"
 out=$dest/libstdcxx
 cache=$downloads/libstdcxx
 for d in musl libgcc; do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds musl, the device SDK's C library, for the handheld's ARMv4T core:
 #   musl-libc.sh DEST ABI DOWNLOADS
-# ABI is GCC's -mabi: apcs-gnu, the old ABI, which is musl's architecture
-# "armoabi" of musl/oabi.patch; aapcs-linux, EABI, musl's own "arm". Both
+# ABI is oabi, the old ABI, which is musl's architecture "armoabi" of
+# this port, or eabi, musl's own "arm" (scripts/lib/abi.sh). Both
 # take musl/armv4t.patch, for a core and a kernel that give a static program
 # no thread register, no kernel helper page and no set_tls: the SDK is
 # single-threaded. DOWNLOADS caches the pinned tarball (musl.sh); DEST (a
@@ -28,18 +28,16 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/fetch.sh"
 . "$here/source.sh"
+. "$here/../../scripts/lib/abi.sh"
 
 dest=$1
 abi=$2
 downloads=$3
 cross=${CROSS:-arm-linux-gnueabi-}
 out=$dest/musl
-case $abi in
-  apcs-gnu) arch=armoabi ;;
-  aapcs-linux) arch=arm ;;
-  *) echo "musl-libc.sh: ABI must be apcs-gnu or aapcs-linux" >&2; exit 2 ;;
-esac
-cflags="-mabi=$abi -march=armv4t -marm -mfloat-abi=soft"
+abi_describe "$abi" || exit 2
+arch=$abi_musl_arch
+cflags="${abi_flags[*]}"
 
 # A build made from the same tarball, patches, scripts, flags and compiler
 # is kept.

@@ -12,8 +12,5 @@ if [ "${header:0:12}" != 7f454c460101 ] || [ "${header:36:4}" != 2800 ]; then
   echo "abi_of: $file is no 32-bit ARM program" >&2
   exit 2
 fi
-case ${header:78:2} in
-  05) echo eabi ;;
-  00) echo oabi ;;
-  *) echo "abi_of: $file has ELF EABI version 0x${header:78:2}, neither the old ABI nor EABI 5" >&2; exit 2 ;;
-esac
+"$(dirname "$0")/abi.sh" --of-elf "${header:78:2}" ||
+  { echo "abi_of: $file has ELF EABI version 0x${header:78:2}, neither the old ABI nor EABI 5" >&2; exit 2; }

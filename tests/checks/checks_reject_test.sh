@@ -8,6 +8,7 @@ set -euo pipefail
 checks=$(cd "$(dirname "$0")" && pwd)
 fixtures=$checks/fixtures
 source=$(cd "$checks/../.." && pwd)
+. "$source/scripts/lib/abi.sh"
 library=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,25 +60,24 @@ build() {
   local name=$1 abi=$2 src
   shift 2
   src=$(ls "$fixtures/$name".[Sc])
-  local mabi=-mabi=aapcs-linux
-  [ "$abi" = old ] && mabi=-mabi=apcs-gnu
-  arm-linux-gnueabi-gcc "$mabi" -march=armv4t -marm -mfloat-abi=soft -O1 -c "$@" "$src" -o "$work/$name-$abi.o"
+  abi_describe "$abi"
+  arm-linux-gnueabi-gcc "${abi_flags[@]}" -O1 -c "$@" "$src" -o "$work/$name-$abi.o"
   echo "$work/$name-$abi.o"
 }
 
 kernel_abi=$source/checks/kernel_abi_check.sh
-accepts "an old-ABI object as old ABI" "$kernel_abi" old "$(build plain old)"
-rejects "an EABI object as old ABI" "ELF EABI version 5, not 0" "$kernel_abi" old "$(build plain eabi)"
-rejects "an old-ABI object as EABI" "ELF EABI version 0, not 5" "$kernel_abi" eabi "$(build plain old)"
-rejects "svc 0 in the old ABI" "system calls without an old-ABI number" "$kernel_abi" old "$(build svc0 old)"
+accepts "an old-ABI object as old ABI" "$kernel_abi" oabi "$(build plain oabi)"
+rejects "an EABI object as old ABI" "ELF EABI version 5, not 0" "$kernel_abi" oabi "$(build plain eabi)"
+rejects "an old-ABI object as EABI" "ELF EABI version 0, not 5" "$kernel_abi" eabi "$(build plain oabi)"
+rejects "svc 0 in the old ABI" "system calls without an old-ABI number" "$kernel_abi" oabi "$(build svc0 oabi)"
 # program NAME: fixtures/NAME.S as an old-ABI program of its own.
 program() {
-  arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$fixtures/$1.S" -o "$work/$1"
+  abi_gcc oabi -nostdlib -static "$fixtures/$1.S" -o "$work/$1"
   echo "$work/$1"
 }
-rejects "a program's call that Linux 2.4 lacks" "call 250" "$kernel_abi" old "$(program late_call)"
-accepts "a program's late call with a fallback" "$kernel_abi" old "$(program late_call_with_fallback)"
-for abi in old eabi; do
+rejects "a program's call that Linux 2.4 lacks" "call 250" "$kernel_abi" oabi "$(program late_call)"
+accepts "a program's late call with a fallback" "$kernel_abi" oabi "$(program late_call_with_fallback)"
+for abi in oabi eabi; do
   rejects "mvn rN, #0xf000 ($abi)" "uses the kernel's user-helper page" "$kernel_abi" "$abi" "$(build helper_mvn $abi)"
   rejects "a helper address as a literal ($abi)" "uses the kernel's user-helper page" \
     "$kernel_abi" "$abi" "$(build helper_literal $abi)"
@@ -112,7 +112,7 @@ for fixture in "load_writeback_base ldr	r0, [r0], #4" "ldm_writeback_base ldm	r0
                "mul_same_register mul	r0, r0, r1" "writeback_base_is_offset ldrh	r2, [r1, r1]!"; do
   rejects "${fixture#* }" "${fixture#* }   (UNPREDICTABLE on ARMv4T)" "$armv4t" "$(build "${fixture%% *}" eabi 2>/dev/null)"
 done
-for abi in old eabi; do
+for abi in oabi eabi; do
   rejects "VFP code ($abi)" "vmla.f64" "$armv4t" "$(build vfp $abi -mfpu=vfp -mfloat-abi=softfp)"
 done
 

@@ -10,12 +10,13 @@
 # library when it asks for a function beyond the allowed imports.
 set -euo pipefail
 source=$1
+. "$source/scripts/lib/abi.sh"
 downloads=$2
 checks=$source/checks
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for build in "device old" "device-eabi eabi"; do
+for build in "device oabi" "device-eabi eabi"; do
   read -r preset abi <<<"$build"
   dir=$work/$preset
   if cmake -S "$source" --preset "$preset" -B "$dir" -DCPUCTRL_DOWNLOAD_DIR="$downloads" \
@@ -34,7 +35,7 @@ fixtures=$source/tests/checks/fixtures
 for bad in "clz instructions the ARMv4T core lacks" "svc0 system calls without an old-ABI number"; do
   read -r fixture phrase <<<"$bad"
   # Its code made global and asked for, so that no section is collected.
-  arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -c "$fixtures/$fixture.S" -o "$work/$fixture.o"
+  abi_gcc oabi -c "$fixtures/$fixture.S" -o "$work/$fixture.o"
   arm-linux-gnueabi-objcopy --globalize-symbol=f "$work/$fixture.o"
   dir=$work/bad-$fixture
   if cmake -S "$source" --preset device -B "$dir" -DCPUCTRL_DOWNLOAD_DIR="$downloads" \

@@ -39,19 +39,19 @@ build() {
   PATH="$work/bin:$PATH" CROSS=$work/cross/arm-linux-gnueabi- "$work/runtimes/dietlibc/build.sh" "$dest" "$1" "$downloads" >/dev/null
 }
 
-build apcs-gnu
+build oabi
 check "a first build makes the library" '[ -f "$dest/dietlibc/bin-arm/dietlibc.a" ]'
 touch "$sentinel"
-build apcs-gnu
+build oabi
 check "the same inputs build nothing" '[ -f "$sentinel" ]'
 sed -i '1i A changed description.' "$work/runtimes/dietlibc/0.34/dietlibc.patch"
-build apcs-gnu
+build oabi
 check "a changed patch builds again" '[ ! -f "$sentinel" ] && [ -f "$dest/dietlibc/bin-arm/dietlibc.a" ]'
 touch "$sentinel"
-build aapcs-linux
+build eabi
 check "changed flags (another ABI) build again" '[ ! -f "$sentinel" ] && [ -f "$dest/dietlibc/bin-arm/dietlibc.a" ]'
 touch "$sentinel" "$work/new-compiler"
-build aapcs-linux
+build eabi
 check "another compiler builds again" '[ ! -f "$sentinel" ] && [ -f "$dest/dietlibc/bin-arm/dietlibc.a" ]'
 check "with no download" '[ ! -e "$work/apt-calls" ]'
 
@@ -61,7 +61,7 @@ check "with no download" '[ ! -e "$work/apt-calls" ]'
 cxx=$work/cxx
 mkdir -p "$cxx/dest"/{musl,libgcc} "$cxx/downloads"
 for d in musl libgcc; do echo "$d as built" > "$cxx/dest/$d/.built-from"; done
-libstdcxx() { "$source/runtimes/gcc/libstdcxx.sh" "$@" "$cxx/dest" aapcs-linux "$cxx/downloads"; }
+libstdcxx() { "$source/runtimes/gcc/libstdcxx.sh" "$@" "$cxx/dest" eabi "$cxx/downloads"; }
 # stand_in KEPT NAME [CONFIG]: a finished build in KEPT.
 stand_in() {
   mkdir -p "$1/lib" "$1/include/c++/arm-linux-gnueabi/bits"

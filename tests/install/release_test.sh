@@ -25,6 +25,7 @@ version=$3
 simchip=$4
 e2e_tests=$5
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/lib/abi.sh"
 checks=$here/../../checks
 if ! git -C "$source" rev-parse --verify -q HEAD >/dev/null; then
   echo "release_test: $source is no git checkout with a commit to release; skipped"
@@ -112,8 +113,8 @@ mkdir -p "$work/no-licences/libstdc++-v3/src/c++17/fast_float" "$work/no-licence
 touch "$work/no-licences/libstdc++-v3/src/c++17/fast_float/fast_float.h" "$work/no-licences/libstdc++-v3/src/c++17/ryu/common.h"
 check "licence-excerpts.sh refuses sources whose licence texts are not there" \
   '! "$source/packaging/licence-excerpts.sh" "$work/excerpts" "$work/no-licences" 2>/dev/null'
-for build in "device old oldabi" "device-eabi eabi eabi"; do
-  read -r preset abi tag <<<"$build"
+for build in "device oabi" "device-eabi eabi"; do
+  read -r preset tag <<<"$build"
   packages=$first/build/$preset/packages
   handheld=cpuctrl-$version-handheld-$tag.tar.xz
   sdk=cpuctrl-$version-sdk-$tag.tar.xz
@@ -157,7 +158,8 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
     'licences_in "$h" && licences_in "$s/share/doc/cpuctrl"'
   check "$tag: README.txt's title is underlined to its length" \
     '[ "$(sed -n 2p "$h/README.txt")" = "$(sed -n 1p "$h/README.txt" | tr -c "\n" =)" ]'
-  name=$([ "$tag" = oldabi ] && echo "old ABI" || echo EABI)
+  abi_describe "$tag"
+  name=$abi_title
   check "$tag: NOTICE and README.txt name the $name" \
     'head -1 "$h/NOTICE" | grep -q ", $name$" && grep -q "^This archive is the $name one.$" "$h/README.txt"'
   check "$tag: NOTICE names the SHA-256 of dietlibc's tarball, musl's and GCC's" 'names_pinned_sources "$h/NOTICE"'
@@ -174,18 +176,18 @@ for build in "device old oldabi" "device-eabi eabi eabi"; do
     check "$tag: the unpacked $program is the checked one, stripped" 'cmp -s "$work/stripped" "$h/$program"'
   done
   "$checks/armv4t_check.sh" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
-  "$checks/kernel_abi_check.sh" "$abi" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
+  "$checks/kernel_abi_check.sh" "$tag" "$first/build/$preset/tool/"{cpuclock,clockinfo}.full || status=1
 
   # The SDK's consumers, and the examples (and a program of the C runtime's
   # table, for the real kernel) built from the SDK alone.
-  "$here/sdk_test.sh" "$s" "$abi" "$simchip" || status=1
+  "$here/sdk_test.sh" "$s" "$tag" "$simchip" || status=1
   run=$work/run-$tag
   mkdir -p "$run/tool" "$run/examples"
   cp "$h/cpuclock" "$h/clockinfo" "$run/tool/"
   for example in "$source"/examples/{set_cpu_clock,clock_snapshot}.c "$here/sdk-programs/formatted_io.c"; do
     "$s"/bin/*-gcc "$example" -lcpuctrl -o "$run/examples/$(basename "$example" .c)" 2>/dev/null
   done
-  "$checks/armv4t_check.sh" "$run/examples/"* && "$checks/kernel_abi_check.sh" "$abi" "$run/examples/"* || status=1
+  "$checks/armv4t_check.sh" "$run/examples/"* && "$checks/kernel_abi_check.sh" "$tag" "$run/examples/"* || status=1
 
   e2e() {
     CPUCTRL_EMULATOR="$(command -v qemu-arm) -cpu ti925t" CPUCTRL_DEVICE_BUILD=1 \
@@ -216,9 +218,9 @@ rebuilt() {
     PATH=$rebuild/bin:$PATH cmake --build "$tree/build/device" --target cpuclock clockinfo >>"$rebuild/log" 2>&1 ||
     { tail -20 "$rebuild/log"; return 1; }
   mkdir -p "$rebuild/handheld"
-  tar -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oldabi.tar.xz" -C "$rebuild/handheld"
+  tar -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" -C "$rebuild/handheld"
   for program in cpuclock clockinfo; do
-    cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-handheld-oldabi/$program" || return 1
+    cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-handheld-oabi/$program" || return 1
   done
   [ ! -e "$rebuild/apt-calls" ]
 }
@@ -242,9 +244,9 @@ rm "$first/tool/untracked.cpp"
 SOURCE_DATE_EPOCH=1000000000 cmake --build "$first/build/device" --target package >"$work/log" 2>&1 ||
   tail -20 "$work/log"
 check "with SOURCE_DATE_EPOCH, every entry has its time" \
-  '[ "$(TZ=UTC tar --full-time -tvJf "$first/build/device/packages/cpuctrl-$version-handheld-oldabi.tar.xz" |
+  '[ "$(TZ=UTC tar --full-time -tvJf "$first/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" |
         awk "{print \$4}" | sort -u)" = 2001-09-09 ]'
-"$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oldabi" "$work/run-eabi" "$version" "$simchip" | tail -1
+"$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oabi" "$work/run-eabi" "$version" "$simchip" | tail -1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 check "the user's cache keeps the owner and mode of every file it had" \
   'owners_and_modes | awk -F"\t" "NR == FNR { now[\$1] = \$2; next } now[\$1] != \$2 { print; bad = 1 } END { exit bad }" \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A device build installed as an SDK, used as a game's build uses it:
-#   sdk_test.sh BUILD old|eabi SIMCHIP [OTHER_BUILD...]
+#   sdk_test.sh BUILD oabi|eabi SIMCHIP [OTHER_BUILD...]
 # installs BUILD into a fresh prefix (or takes BUILD as an SDK already
 # installed or unpacked, and then tests only its use) and, from that prefix
 # alone (its compiler entries on Debian's cross compiler), builds a C
@@ -39,10 +39,9 @@ else
   cmake --install "$build" --prefix "$sdk" >/dev/null
 fi
 toolchain=$sdk/share/cpuctrl/device-toolchain.cmake
-case $abi in
-  old) target=armv4t-cpuctrl-linux-musl ;;
-  eabi) target=armv4t-cpuctrl-linux-musleabi ;;
-esac
+. "$source/scripts/lib/abi.sh"
+abi_describe "$abi"
+target=$abi_target
 gcc=$sdk/bin/$target-gcc
 gxx=$sdk/bin/$target-g++
 check "the toolchain file is installed" '[ -f "$toolchain" ]'

@@ -14,4 +14,4 @@ mkdir -p "$tree"
 tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$tree" -xf -
 cmake -S "$tree" --preset device -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$work/log" 2>&1 &&
   cmake --build "$tree/build/device" >>"$work/log" 2>&1 || { tail -30 "$work/log"; exit 1; }
-"$source/checks/kernel_abi_check.sh" old "$tree/build/device/tool/cpuclock.full" "$tree/build/device/tool/clockinfo.full"
+"$source/checks/kernel_abi_check.sh" oabi "$tree/build/device/tool/cpuclock.full" "$tree/build/device/tool/clockinfo.full"

@@ -38,8 +38,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
+. "$top/scripts/lib/abi.sh"
 downloads=$1
-old_build=$2
+oabi_build=$2
 eabi_build=$3
 version=$4
 simchip=$5
@@ -280,13 +281,13 @@ expect_signal() {
   fi
 }
 
-old_kernel=$("$top/board/kernel/build.sh" oabi "$downloads" | tail -1)
+oabi_kernel=$("$top/board/kernel/build.sh" oabi "$downloads" | tail -1)
 eabi_kernel=$("$top/board/kernel/build.sh" eabi "$downloads" | tail -1)
 
 # expect itself: a wrong status or output is a failure.
 if (passed=0 failed=0
-    expect "a wrong status" "$old_kernel" 1 "" --no-mem "$old_build/tool/cpuclock" >/dev/null
-    expect "a wrong output" "$old_kernel" 2 "cpuclock: something else" --no-mem "$old_build/tool/cpuclock" >/dev/null
+    expect "a wrong status" "$oabi_kernel" 1 "" --no-mem "$oabi_build/tool/cpuclock" >/dev/null
+    expect "a wrong output" "$oabi_kernel" 2 "cpuclock: something else" --no-mem "$oabi_build/tool/cpuclock" >/dev/null
     [ "$failed" -ne 2 ]); then
   echo "FAILED: expect() lets a wrong status or output pass"
   failed=$((failed + 1))
@@ -294,13 +295,13 @@ fi
 # ... and same(): another traffic, or another status, is a failure.
 if (passed=0 failed=0 work=$work/self-check
     mkdir "$work"
-    same "other traffic" "$old_kernel" 0 --traffic clock_snapshot "$old_build/tool/cpuclock" 0 10 200 >/dev/null
-    same "a wrong status" "$old_kernel" 1 "$old_build/tool/cpuclock" 0 10 200 >/dev/null
+    same "other traffic" "$oabi_kernel" 0 --traffic clock_snapshot "$oabi_build/tool/cpuclock" 0 10 200 >/dev/null
+    same "a wrong status" "$oabi_kernel" 1 "$oabi_build/tool/cpuclock" 0 10 200 >/dev/null
     cp "$files/power-on" "$work/masks" && poke "$work/masks" 0x3B40 0x00FF
-    same "other registers at the end" "$old_kernel" 0 --sim-init "$work/masks" "$old_build/tool/cpuclock" 0 10 200 \
+    same "other registers at the end" "$oabi_kernel" 0 --sim-init "$work/masks" "$oabi_build/tool/cpuclock" 0 10 200 \
       >/dev/null
     cp "$files/power-on" "$work/fpll" && poke "$work/fpll" 0x0912 0x5D04
-    same "another output" "$old_kernel" 0 --sim-init "$work/fpll" "$old_build/tool/cpuclock" 0 10 200 >/dev/null
+    same "another output" "$oabi_kernel" 0 --sim-init "$work/fpll" "$oabi_build/tool/cpuclock" 0 10 200 >/dev/null
     [ "$failed" -ne 4 ]); then
   echo "FAILED: same() lets other traffic, a wrong status, other registers or another output pass"
   failed=$((failed + 1))
@@ -308,18 +309,18 @@ fi
 
 # The board's probe, for each ABI, on the builds' own C library.
 "$top/scripts/lib/regs_h.sh" > "$files/cpuctrl_regs.h"
-for abi in old eabi; do
+for abi in oabi eabi; do
   build=${abi}_build
   [ -d "${!build}/dietlibc" ] || continue
-  mabi=$([ "$abi" = old ] && echo apcs-gnu || echo aapcs-linux)
-  arm-linux-gnueabi-gcc -mabi="$mabi" -march=armv4t -marm -mfloat-abi=soft -Os -fno-stack-protector -nostdinc \
+  abi_describe "$abi"
+  arm-linux-gnueabi-gcc "${abi_flags[@]}" -Os -fno-stack-protector -nostdinc \
     -isystem "${!build}/dietlibc/include" -I "$files" -static -nostdlib "${!build}/dietlibc/bin-arm/start.o" \
     "$here/board_probe.c" -Wl,--start-group "${!build}/dietlibc/bin-arm/dietlibc.a" "${!build}/libgcc/libgcc.a" \
     -Wl,--end-group -o "$files/board_probe-$abi"
 done
 
 # The SDK's runtime, for each ABI, built with the build's SDK as a game is.
-for abi in old eabi; do
+for abi in oabi eabi; do
   build=${abi}_build
   [ -f "${!build}/cmake_install.cmake" ] && [ -d "${!build}/musl" ] || continue
   cmake --install "${!build}" --prefix "$files/sdk-$abi" >/dev/null
@@ -328,11 +329,11 @@ for abi in old eabi; do
     fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
 done
 
-arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static -o "$work/probe" "$here/probe.S"
+abi_gcc oabi -nostdlib -static -o "$work/probe" "$here/probe.S"
 probe_found="set_tls: ENOSYS
 calling the helper at 0xffff0fe0
 "
-expect "the old-ABI kernel has no set_tls and no user helper (SIGILL)" "$old_kernel" 132 "$probe_found" "$work/probe"
+expect "the old-ABI kernel has no set_tls and no user helper (SIGILL)" "$oabi_kernel" 132 "$probe_found" "$work/probe"
 got=0
 qemu-arm -cpu ti925t "$work/probe" > "$work/got" || got=$?
 if [ "$got" = 0 ] && [ "$(cat "$work/got")" = "set_tls: done
@@ -347,16 +348,16 @@ else
 fi
 
 old_cases() {
-  cases old "$old_build" "$old_kernel"
-  expect_signal "the old-ABI cpuclock on the EABI kernel" "$eabi_kernel" "$old_build/tool/cpuclock" 0 10 200
+  cases oabi "$oabi_build" "$oabi_kernel"
+  expect_signal "the old-ABI cpuclock on the EABI kernel" "$eabi_kernel" "$oabi_build/tool/cpuclock" 0 10 200
 }
 eabi_cases() {
   cases eabi "$eabi_build" "$eabi_kernel"
-  expect "the EABI cpuclock on the old-ABI kernel (SIGILL)" "$old_kernel" 132 "" "$eabi_build/tool/cpuclock" 0 10 200
+  expect "the EABI cpuclock on the old-ABI kernel (SIGILL)" "$oabi_kernel" 132 "" "$eabi_build/tool/cpuclock" 0 10 200
 }
 # The two builds' cases at once, each in a folder of its own; their lines
 # and counts are taken in order when both have ended.
-for abi in old eabi; do
+for abi in oabi eabi; do
   build=${abi}_build
   [ -x "${!build}/tool/cpuclock" ] || continue
   (work=$work/$abi passed=0 failed=0
@@ -365,7 +366,7 @@ for abi in old eabi; do
    echo "$passed $failed" >"$work/counts") &
 done
 wait
-for abi in old eabi; do
+for abi in oabi eabi; do
   [ -d "$work/$abi" ] || continue
   cat "$work/$abi/lines"
   if [ ! -f "$work/$abi/counts" ]; then

@@ -26,6 +26,7 @@ downloads=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$source/tests/install/check.sh"
+. "$source/scripts/lib/abi.sh"
 
 tree=$work/tree
 mkdir -p "$tree/scripts/lib" "$tree/lib" "$tree/sim" "$work/kernels" "$work/bin"
@@ -87,7 +88,7 @@ check "regs_h.sh refuses a header without the register map, naming it" \
 
 # A program that never ends, as init: "b ." at its entry.
 printf '.globl _start\n_start: b _start\n' > "$work/forever.S"
-arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever"
+abi_gcc oabi -nostdlib -static "$work/forever.S" -o "$work/forever"
 kernel=$("$source/board/kernel/build.sh" oabi "$downloads" 2>/dev/null | tail -1)
 ended=0
 CPUCTRL_BOARD_QEMU="" "$source/board/boot.sh" "$kernel" "$work/forever" >/dev/null 2>"$work/said" || ended=$?
@@ -102,7 +103,7 @@ check "a program that never ends is stopped after BOOT_SECONDS, with status 124"
   '[ "$ended" -eq 124 ] && [ $(($(date +%s) - start)) -lt 30 ]'
 
 # The kernel for a program: its ABI, read from its ELF header.
-arm-linux-gnueabi-gcc -mabi=aapcs-linux -march=armv4t -marm -nostdlib -static "$work/forever.S" -o "$work/forever-eabi"
+abi_gcc eabi -nostdlib -static "$work/forever.S" -o "$work/forever-eabi"
 check "abi_of: the old-ABI program is oabi, the EABI one eabi, and a host program is refused" \
   '[ "$("$source/scripts/lib/abi_of.sh" "$work/forever")" = oabi ] &&
    [ "$("$source/scripts/lib/abi_of.sh" "$work/forever-eabi")" = eabi ] &&
@@ -112,7 +113,7 @@ check "abi_of: the old-ABI program is oabi, the EABI one eabi, and a host progra
 # words.
 printf '.globl _start\n_start: mov r0, #3\n swi 0x900001\n' > "$work/exit3.S"
 mkdir "$work/with space"
-arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/exit3.S" -o "$work/with space/exit3"
+abi_gcc oabi -nostdlib -static "$work/exit3.S" -o "$work/with space/exit3"
 boot() { ended=0; BOOT_SECONDS=60 "$source/board/boot.sh" "$@" >"$work/out" 2>"$work/said" || ended=$?; }
 boot --init "$work/no-such-window" "$kernel" "$work/with space/exit3"
 check "an init file that is not there: status 125 and the emulator's words" \
@@ -135,7 +136,7 @@ check "a program and a final window whose paths hold a space and a comma" \
 # a breakpoint (a hardware one: the program's pages are not there before
 # it runs) and lets it go on to its end.
 printf '.globl _start\n_start: mov r0, #5\nstop: swi 0x900001\n' > "$work/exit5.S"
-arm-linux-gnueabi-gcc -mabi=apcs-gnu -march=armv4t -marm -nostdlib -static "$work/exit5.S" -o "$work/exit5"
+abi_gcc oabi -nostdlib -static "$work/exit5.S" -o "$work/exit5"
 (boot --gdb "unix:$work/board.socket,server" "$kernel" "$work/exit5"; echo "$ended" >"$work/gdb-ended") &
 for i in $(seq 300); do [ -S "$work/board.socket" ] && break; sleep 0.1; done
 timeout 120 gdb-multiarch -batch -ex "target remote $work/board.socket" -ex "symbol-file $work/exit5" \

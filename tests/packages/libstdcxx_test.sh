@@ -18,7 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 downloads=$1
-declare -A builds=([old]=$2 [eabi]=$3)
+declare -A builds=([oabi]=$2 [eabi]=$3)
 . "$source/runtimes/gcc/source.sh"
 . "$source/tests/install/check.sh"
 work=$(mktemp -d)
@@ -44,12 +44,12 @@ suite=$work/gcc-12.2.0/libstdc++-v3/testsuite
 export flags="-D_GLIBCXX_ASSERT -fmessage-length=0 -ffunction-sections -fdata-sections -g -O2 -DLOCALEDIR=\".\"
 -I$suite/util -Wl,--gc-sections"
 export compiler_host=g++ runner_host=""
-for abi in old eabi; do
+for abi in oabi eabi; do
   cmake --install "${builds[$abi]}" --prefix "$work/sdk-$abi" >/dev/null
   target=$(basename "$(ls "$work/sdk-$abi"/bin/*-run)" -run)
   export "compiler_$abi=$work/sdk-$abi/bin/$target-g++" "runner_$abi=$work/sdk-$abi/bin/$target-run"
 done
-for f in host old eabi; do
+for f in host oabi eabi; do
   mkdir -p "$work/$f"
   compiler=compiler_$f
   # shellcheck disable=SC2086
@@ -76,9 +76,9 @@ one() {
 export -f one
 export work suite
 # Each line of the results is one short write, whole however many workers.
-for f in host old eabi; do sed "s|^|$f |" "$work/tests"; done |
+for f in host oabi eabi; do sed "s|^|$f |" "$work/tests"; done |
   xargs -P "$(nproc)" -L 1 bash -c 'one "$0" "$1"' >"$work/results"
-for f in host old eabi; do sed -n "s|^$f ||p" "$work/results" | sort >"$work/results-$f"; done
+for f in host oabi eabi; do sed -n "s|^$f ||p" "$work/results" | sort >"$work/results-$f"; done
 
 count=$(wc -l <"$work/tests")
 passed=$(grep -c ' pass$' "$work/results-host" || true)
@@ -86,13 +86,13 @@ check "the host passes most of the $count tests ($passed)" '[ "$passed" -ge $((c
 gaps=$(sed -n 's/^\([0-9][^ ]*\) .*/\1/p' "$here/libstdcxx-gaps.txt")
 # lost ABI: the tests that pass on the host and not on ABI.
 lost() { join <(sed -n 's/ pass$//p' "$work/results-host") <(grep -v ' pass$' "$work/results-$1" | cut -d' ' -f1); }
-for abi in old eabi; do
+for abi in oabi eabi; do
   unlisted=$(lost "$abi" | grep -vxF -e "$gaps" || true)
   check "on $abi, every test that passes on the host passes, but for the listed gaps" '[ -z "$unlisted" ]'
   [ -z "$unlisted" ] || grep -F -e "$unlisted" "$work/results-$abi"
 done
-stale=$(grep -vxF -e "$(lost old; lost eabi)" <<<"$gaps" || true)
+stale=$(grep -vxF -e "$(lost oabi; lost eabi)" <<<"$gaps" || true)
 check "each listed gap passes on the host and not with the SDK" '[ -z "$gaps" ] || [ -z "$stale" ]'
 echo "libstdcxx_test: $count tests; passing on the host $passed, on the old ABI" \
-  "$(grep -c ' pass$' "$work/results-old"), on EABI $(grep -c ' pass$' "$work/results-eabi")"
+  "$(grep -c ' pass$' "$work/results-oabi"), on EABI $(grep -c ' pass$' "$work/results-eabi")"
 exit $status

@@ -21,7 +21,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 downloads=$1
-declare -A builds=([old]=$2 [eabi]=$3)
+declare -A builds=([oabi]=$2 [eabi]=$3)
 . "$source/scripts/lib/fetch.sh"
 . "$here/sources.sh"
 . "$source/tests/install/check.sh"
@@ -53,7 +53,7 @@ flavour() {
       cc="arm-linux-gnueabi-gcc -static -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64" tools=arm-linux-gnueabi-
       target=arm-linux-gnueabi run=(qemu-arm) cc_option=("CC=$cc")
       extra_ldflags+=" -static" ;;
-    old | eabi)
+    oabi | eabi)
       target=$(basename "$(ls "$prefix"/bin/*-run)" -run)
       cc=$target-gcc tools=$target- run=("$prefix/bin/$target-run") extra_cppflags="" extra_ldflags=""
       PATH=$prefix/bin:$PATH ;;
@@ -61,7 +61,7 @@ flavour() {
   mkdir -p "$prefix"
 }
 
-flavours=(host armel old eabi)
+flavours=(host armel oabi eabi)
 # build FLAVOUR: every package, in FLAVOUR's folder; the outputs of its
 # tests and corpus in FLAVOUR/out/PACKAGE, a log in FLAVOUR/log.
 build() {
@@ -89,7 +89,7 @@ build_libogg() {
   { "${run[@]}" src/test_bitwise && "${run[@]}" src/test_framing; } >"$2/libogg-tests"
   make install
   local flags="$extra_cppflags ${extra_ldflags} -logg"
-  case $1 in old | eabi) flags=$("$target-pkg-config" --cflags --libs ogg) ;; esac
+  case $1 in oabi | eabi) flags=$("$target-pkg-config" --cflags --libs ogg) ;; esac
   # shellcheck disable=SC2086
   $cc -O2 "$here/corpus/ogg.c" $flags -o ogg-corpus
   "${run[@]}" ./ogg-corpus >"$2/libogg-corpus"
@@ -144,7 +144,7 @@ build_mawk() {
   "${run[@]}" ./mawk -f "$here/corpus/corpus.awk" "$here/corpus/corpus-awk.txt" >"$2/mawk-corpus"
 }
 
-for b in old eabi; do
+for b in oabi eabi; do
   cmake --install "${builds[$b]}" --prefix "$work/$b/prefix" >/dev/null
 done
 pids=()
@@ -162,7 +162,7 @@ done
 [ "$status" -eq 0 ] || exit "$status"
 
 # The SDK's programs hold only what the handheld's core and kernel have.
-for f in old eabi; do
+for f in oabi eabi; do
   programs=("$work/$f"/{libogg/ogg-corpus,zlib/minigzip,zlib/gz-corpus,lua5.4/src/lua,sqlite3/sqlite3,mawk/mawk})
   check "the packages' $f programs pass the ARMv4T and kernel-ABI checks" \
     '"$source/checks/armv4t_check.sh" "${programs[@]}" && "$source/checks/kernel_abi_check.sh" "$f" "${programs[@]}"'
@@ -173,7 +173,7 @@ done
 # "armel" when armel glibc's lines must be the same, "-" when the reason
 # says why they are not).
 lines() { awk -v file="$1" -v armel="${2:-}" '$1 == file && (armel == "" || $3 == armel) { print $2 }' "$here/differences.txt" | paste -sd'|'; }
-for f in old eabi; do
+for f in oabi eabi; do
   for out in "$work/host/out"/*; do
     name=$(basename "$out")
     listed=$(lines "$name")
