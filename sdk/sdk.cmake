@@ -19,18 +19,6 @@ string(JOIN " " CPUCTRL_SDK_FLAGS ${CPUCTRL_DEVICE_FLAGS} -fno-stack-protector)
 set(sdk_in ${CMAKE_CURRENT_LIST_DIR})
 set(sdk_out ${CMAKE_BINARY_DIR}/sdk-files)
 
-# What the runner needs of the register map, as regs_h.sh reads it out of
-# lib/regs.hpp.
-set(regs_h ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/regs_h.sh)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${regs_h} ${CMAKE_CURRENT_LIST_DIR}/../lib/regs.hpp)
-execute_process(COMMAND ${regs_h} OUTPUT_VARIABLE regs COMMAND_ERROR_IS_FATAL ANY)
-foreach(name WINDOW_PHYS_BASE PLL_STATUS_REG FPLL_SET_REG FPLL_VAL_REG UPLL_SET_REG UPLL_VAL_REG PLL_STATUS_UPLL_PENDING)
-  if(NOT regs MATCHES "#define ${name} (0x[0-9A-Fa-f]+)")
-    message(FATAL_ERROR "lib/regs.hpp has no ${name}")
-  endif()
-  set(${name} ${CMAKE_MATCH_1})
-endforeach()
-
 # sdk_entry TOOL TEMPLATE: bin/TARGET-TOOL, from TEMPLATE.in.
 set(sdk_bin "")
 function(sdk_entry TOOL template)
@@ -58,17 +46,24 @@ string(REGEX REPLACE "/$" "" CPUCTRL_SDK_UP "${CPUCTRL_SDK_UP}")
 configure_file(${sdk_in}/toolchain.cmake.in ${sdk_out}/device-toolchain.cmake @ONLY)
 configure_file(${sdk_in}/meson-cross.ini.in ${sdk_out}/meson-cross.ini @ONLY)
 
-# The chip's registers at power-on, for the runner.
-set(power_on ${CMAKE_CURRENT_LIST_DIR}/../sim)
-add_custom_command(OUTPUT ${sdk_out}/power-on.window
-  COMMAND ${power_on}/power_on_window.sh ${sdk_out}/power-on.window
-  DEPENDS ${power_on}/power_on_window.sh ${power_on}/power_on.hpp ${CMAKE_CURRENT_LIST_DIR}/../lib/regs.hpp
-          ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/regs_h.sh
+# The simulated chip's own tool (sim/simchip.cpp), built for the build
+# machine, with which the runner lays out a chip at power-on and lets its
+# PLLs settle: the one implementation of that rule, which scripts/sim and
+# the tests use too. Paths are left out of it, so that every build makes the
+# same bytes.
+find_program(CPUCTRL_HOST_CXX NAMES g++ c++ REQUIRED)
+set(simchip_sources ${PROJECT_SOURCE_DIR}/sim/simchip.cpp ${PROJECT_SOURCE_DIR}/sim/image.cpp)
+file(GLOB simchip_headers ${PROJECT_SOURCE_DIR}/sim/*.hpp ${PROJECT_SOURCE_DIR}/lib/*.hpp)
+add_custom_command(OUTPUT ${sdk_out}/simchip
+  COMMAND ${CPUCTRL_HOST_CXX} -std=c++20 -O2 -s -D_FILE_OFFSET_BITS=64 -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+          -I${PROJECT_SOURCE_DIR}/sim -I${PROJECT_SOURCE_DIR}/lib ${simchip_sources} -o ${sdk_out}/simchip
+  DEPENDS ${simchip_sources} ${simchip_headers}
   VERBATIM)
-add_custom_target(sdk_power_on ALL DEPENDS ${sdk_out}/power-on.window)
+add_custom_target(sdk_simchip ALL DEPENDS ${sdk_out}/simchip)
+install(PROGRAMS ${sdk_out}/simchip DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/cpuctrl)
 install(FILES ${sdk_in}/config.site DESTINATION ${CMAKE_INSTALL_DATADIR})
 install(FILES ${sdk_out}/sdk.specs ${sdk_out}/device-toolchain.cmake ${sdk_out}/meson-cross.ini
-              ${sdk_out}/power-on.window ${sdk_in}/gdbinit.py
+              ${sdk_in}/gdbinit.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
 # libstdc++'s pretty-printers, from the source it is built from.
 install(DIRECTORY ${DEVICE_LIBSTDCXX}/src/libstdc++-v3/python/libstdcxx DESTINATION ${CMAKE_INSTALL_DATADIR}/gcc/python

@@ -118,12 +118,13 @@ REPORT
 run_sdk() { "$sdk/bin/$target-run" "$@"; }
 check "the SDK's runner runs the documentation's C++ example on the chip at power-on" \
   'expected=$(run "$work/report") && runner=run_sdk runs "$work/report" "$expected"'
-mkdir -p "$work/kept/dev"
-"$simchip" prepare "$work/kept/dev/mem"
-check "the runner's power-on window is the simulated chip's" \
-  'cmp <(dd if="$work/kept/dev/mem" bs=65536 skip=49152 count=1 status=none) "$sdk/share/cpuctrl/power-on.window"'
 printf '%s\n' 'int main(int argc, char **argv) { (void)argv; if (argc > 2) __builtin_trap(); return argc; }' > "$work/ends.c"
 "$gcc" "$work/ends.c" -o "$work/ends"
+mkdir -p "$work/fresh/dev"
+"$simchip" prepare "$work/fresh/dev/mem"
+CPUCTRL_SIM_ROOT=$work/kept run_sdk "$work/ends" >/dev/null 2>&1 || true
+check "the runner lays out a missing chip as the simulated chip does, at power-on" \
+  'cmp "$work/kept/dev/mem" "$work/fresh/dev/mem"'
 ended() { local status=0; CPUCTRL_SIM_ROOT=$work/kept run_sdk "$work/ends" "${@:2}" 2>/dev/null || status=$?; [ "$status" -eq "$1" ]; }
 check "the runner ends as the program does: status, or SIGILL, on a chip kept in CPUCTRL_SIM_ROOT" \
   'ended 2 one && ended 132 one two && [ -f "$work/kept/dev/mem" ]'
