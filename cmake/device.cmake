@@ -95,6 +95,21 @@ function(cpuctrl_device_binary target)
   cpuctrl_device_check(${target} $<TARGET_FILE:${target}>.full)
 endfunction()
 
+# The runtimes that the programs here and the SDK's are made of, checked
+# once, when they change.
+set(cpuctrl_runtime_files
+    ${DIETLIBC_DIR}/bin-arm/dietlibc-small.a ${DIETLIBC_DIR}/bin-arm/start.o ${MUSL_DIR}/lib/libc.a
+    ${MUSL_DIR}/lib/crt1.o ${MUSL_DIR}/lib/crti.o ${MUSL_DIR}/lib/crtn.o ${DEVICE_LIBGCC}
+    ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/runtimes.checked
+  COMMAND ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_runtime_files}
+  COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_DEVICE_ABI} ${cpuctrl_runtime_files}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/runtimes.checked
+  DEPENDS ${cpuctrl_runtime_files} ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_checks}/kernel_abi_check.sh
+          ${PROJECT_SOURCE_DIR}/scripts/lib/abi.sh
+  VERBATIM)
+add_custom_target(runtimes_checked ALL DEPENDS ${CMAKE_BINARY_DIR}/runtimes.checked)
+
 # ---- The device SDK -------------------------------------------------------
 # An install is a prefix that builds programs for the handheld with nothing
 # but Debian's cross compiler: the library, its header, its CMake package,

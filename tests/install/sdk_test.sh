@@ -8,10 +8,10 @@
 # installed toolchain file (and runs its tests with ctest) and a C program
 # with Meson and the installed cross file; they must pass the ARMv4T and
 # kernel-ABI checks and run on the simulated chip under an emulated ARMv4T
-# core, and so must the runner of the SDK itself; so do the
-# documentation's C++ example and the programs of sdk-programs/, which
-# exercise the C runtime and the C++ library; and what the handheld cannot
-# give (threads, atomics) fails to build, and the stack protector catches a
+# core, and so must the runner of the SDK itself; so does the
+# documentation's C++ example (the programs of sdk-programs/, which
+# exercise the C runtime and the C++ library, are sdk_programs.sh's); what
+# the handheld cannot give (threads, atomics) fails to build, and the stack protector catches a
 # smashed stack; a library that the SDK lacks is refused, naming it, and
 # -mthumb works on EABI and is refused on the old ABI. For EABI,
 # also links the library into a program on Debian's armel glibc, which runs
@@ -237,69 +237,6 @@ for other in "${others[@]}"; do
   esac
 done
 
-# The C runtime and the C++ library as the languages say (sdk-programs/):
-# formatted I/O, the compiler's helpers, the maths library, temporary
-# files, start-up and exit, the C library's headers in strict C++;
-# containers, strings and algorithms, object lifetimes and every form of
-# new, exceptions and RTTI, and a build without exceptions. Built by a
-# Makefile with the SDK's entries on PATH and pkg-config (the C++ programs
-# into pkg-config/), in a folder whose path holds spaces, from a copy of the
-# SDK whose path holds spaces too; the C++ programs also through the
-# toolchain file (into build/). Each passes both checks, and on a chip of
-# its own prints exactly NAME.expected, on stderr nothing or exactly
-# NAME.stderr (qemu's own report of a signal aside), and ends with STATUS.
-programs=$source/tests/install/sdk-programs
-spaced="$work/a game folder"
-cp -r "$programs" "$spaced"
-cp -r "$sdk" "$work/an sdk folder"
-PATH="$work/an sdk folder/bin:$PATH" make -s -C "$spaced" TARGET="$target" >"$work/make.log" 2>&1 ||
-  cat "$work/make.log"
-check "the Makefile build from paths with spaces is clean" '[ ! -s "$work/make.log" ]'
-cmake -S "$spaced" -B "$spaced/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$work/cmake.log" 2>&1 &&
-  cmake --build "$spaced/build" >>"$work/cmake.log" 2>&1 || cat "$work/cmake.log"
-mkdir -p "$work/temporary"
-while read -r name want expected arguments; do
-  if [ -f "$programs/$name.c" ]; then
-    builds=("$spaced/$name")
-  else
-    builds=("$spaced/pkg-config/$name" "$spaced/build/$name")
-  fi
-  for program in "${builds[@]}"; do
-    built=${program#"$spaced/"}
-    check "$built is built" '[ -x "$program" ]' || continue
-    "$checks/armv4t_check.sh" "$program" >/dev/null || status=1
-    "$checks/kernel_abi_check.sh" "$abi" "$program" >/dev/null || status=1
-    ended=0
-    # shellcheck disable=SC2086
-    run_stderr=$work/err run "$program" ${arguments//TEMPORARY/$work/temporary} >"$work/out" || ended=$?
-    grep -v '^qemu: uncaught target signal' "$work/err" >"$work/stderr" || true
-    if [ -f "$programs/$expected.stderr" ]; then
-      cp "$programs/$expected.stderr" "$work/want-stderr"
-    else
-      : >"$work/want-stderr"
-    fi
-    check "$built $arguments: prints $expected.expected and ends with status $want" \
-      'cmp "$programs/$expected.expected" "$work/out" && cmp "$work/want-stderr" "$work/stderr" &&
-       [ "$ended" -eq "$want" ]'
-  done
-done <<'TABLE'
-formatted_io 0 formatted_io
-arithmetic 0 arithmetic
-maths 0 maths
-temporary_files 0 temporary_files TEMPORARY
-c_library 0 c_library TEMPORARY
-string_routines 0 string_routines
-allocator 0 allocator
-startup 0 startup
-startup 3 startup-exit quick
-startup 3 startup-exit Exit
-c_headers 4 c_headers
-containers 0 containers
-lifetimes 0 lifetimes
-exceptions 0 exceptions
-streams 0 streams TEMPORARY
-no_exceptions 134 no_exceptions
-TABLE
 # Only what a program uses is linked (--gc-sections): a vector of strings,
 # about 81 KB stripped (old ABI), is some 117 KB without.
 printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
