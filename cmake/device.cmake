@@ -59,9 +59,9 @@ add_link_options(-static -nostdlib -Wl,--gc-sections -Wl,-z,noexecstack -Wl,--bu
                  ${DIETLIBC_DIR}/bin-arm/start.o)
 # These go into the link line as they stand: quoted for the shell, so that
 # the build tree's path may hold spaces. This project's own programs print
-# no floating point and no long long, and link the dietlibc whose printf
-# lacks them (half the size of cpuclock); the SDK has the whole one.
-set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc-small.a\" \"${DEVICE_LIBGCC}\" -Wl,--end-group")
+# no floating point and no long long, and their dietlibc's printf has
+# neither (half the size of cpuclock).
+set(device_libs "-Wl,--start-group \"${DIETLIBC_DIR}/bin-arm/dietlibc.a\" \"${DEVICE_LIBGCC}\" -Wl,--end-group")
 set(CMAKE_C_STANDARD_LIBRARIES ${device_libs})
 set(CMAKE_CXX_STANDARD_LIBRARIES ${device_libs})
 
@@ -98,7 +98,7 @@ endfunction()
 # The runtimes that the programs here and the SDK's are made of, checked
 # once, when they change.
 set(cpuctrl_runtime_files
-    ${DIETLIBC_DIR}/bin-arm/dietlibc-small.a ${DIETLIBC_DIR}/bin-arm/start.o ${MUSL_DIR}/lib/libc.a
+    ${DIETLIBC_DIR}/bin-arm/dietlibc.a ${DIETLIBC_DIR}/bin-arm/start.o ${MUSL_DIR}/lib/libc.a
     ${MUSL_DIR}/lib/crt1.o ${MUSL_DIR}/lib/crti.o ${MUSL_DIR}/lib/crtn.o ${DEVICE_LIBGCC}
     ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/runtimes.checked

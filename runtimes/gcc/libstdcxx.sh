@@ -54,7 +54,17 @@ for d in musl libgcc; do
 done
 
 config_check=$here/../../checks/cxx_config_check.sh
-key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/12.2.0/libstdcxx.patch" "$config_check" "$dest"/{musl,libgcc}/.built-from
+# What the library is built against, as it sees it: the C library's headers
+# and the symbols that its archives define (what configure's link tests
+# find), and the compiler's helpers as built. A change inside the C
+# library that leaves both alone (memset's code, say) keeps the key.
+built_against() {
+  (cd "$dest/musl" && find include -type f | LC_ALL=C sort | xargs sha256sum)
+  "${cross}nm" --defined-only -g "$dest"/musl/lib/*.a "$dest"/musl/lib/crt*.o 2>/dev/null | awk 'NF >= 2 { print $(NF-1), $NF }' |
+    LC_ALL=C sort -u
+  cat "$dest/libgcc/.built-from"
+}
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/12.2.0/libstdcxx.patch" "$config_check"; built_against
         "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
 kept=$cache/$abi-$key
 if [ -n "$key_only" ]; then

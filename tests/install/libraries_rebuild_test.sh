@@ -2,12 +2,15 @@
 # The device build's libraries are built again when, and only when, what
 # they are built from changes:
 #   libraries_rebuild_test.sh DOWNLOADS
-# - dietlibc: the tarball, runtimes/dietlibc/0.34/dietlibc.patch, the flags, the compiler;
+# - dietlibc: the tarball, its patches, the flags, the compiler;
 #   and it never downloads anything when the download cache holds the
 #   tarball;
 # - the C++ library, kept in the download cache by a key of what it is
-#   built on: a build tree takes the build of its own key, never the one it
-#   holds from before, and what configure chose is checked on every use.
+#   built against (the C library's headers and symbols, the helpers): a
+#   build tree takes the build of its own key, never the one it holds from
+#   before, a change inside the C library that leaves its headers and
+#   symbols alone keeps the key, and what configure chose is checked on
+#   every use.
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 downloads=$1
@@ -17,10 +20,9 @@ trap 'rm -rf "$work"' EXIT
 
 # The scripts as they stand, with a patch of our own to change; and an
 # apt-get that notes any call.
-mkdir -p "$work/scripts/lib" "$work/runtimes/musl" "$work/bin" "$work/cross"
+mkdir -p "$work/scripts/lib" "$work/runtimes" "$work/bin" "$work/cross"
 cp -r "$source/runtimes/dietlibc" "$work/runtimes/"
-cp "$source/runtimes/musl/source.sh" "$work/runtimes/musl/"
-cp "$source/scripts/lib/fetch.sh" "$work/scripts/lib/"
+cp "$source/scripts/lib/fetch.sh" "$source/scripts/lib/abi.sh" "$work/scripts/lib/"
 printf '#!/bin/sh\necho "$@" >> "%s/apt-calls"\nexit 1\n' "$work" > "$work/bin/apt-get"
 chmod +x "$work/bin/apt-get"
 # The cross tools, through a compiler that names another version when
@@ -44,7 +46,7 @@ check "a first build makes the library" '[ -f "$dest/dietlibc/bin-arm/dietlibc.a
 touch "$sentinel"
 build oabi
 check "the same inputs build nothing" '[ -f "$sentinel" ]'
-sed -i '1i A changed description.' "$work/runtimes/dietlibc/0.34/dietlibc.patch"
+sed -i '1i A changed description.' "$work"/runtimes/dietlibc/0.34/patches/0001-*.patch
 build oabi
 check "a changed patch builds again" '[ ! -f "$sentinel" ] && [ -f "$dest/dietlibc/bin-arm/dietlibc.a" ]'
 touch "$sentinel"
@@ -59,8 +61,17 @@ check "with no download" '[ ! -e "$work/apt-calls" ]'
 # has the headers' configuration as the check wants it, and a library that
 # says which build it is.
 cxx=$work/cxx
-mkdir -p "$cxx/dest"/{musl,libgcc} "$cxx/downloads"
+mkdir -p "$cxx/dest"/{musl/include,musl/lib,libgcc} "$cxx/downloads"
 for d in musl libgcc; do echo "$d as built" > "$cxx/dest/$d/.built-from"; done
+# c_library BODY: the stand-in C library, one header and one function.
+c_library() {
+  echo "int f(void);" > "$cxx/dest/musl/include/f.h"
+  echo "int f(void) { $1 }" > "$work/f.c"
+  arm-linux-gnueabi-gcc -c "$work/f.c" -o "$work/f.o"
+  rm -f "$cxx/dest/musl/lib/libc.a"
+  arm-linux-gnueabi-ar rc "$cxx/dest/musl/lib/libc.a" "$work/f.o"
+}
+c_library "return 0;"
 libstdcxx() { "$source/runtimes/gcc/libstdcxx.sh" "$@" "$cxx/dest" eabi "$cxx/downloads"; }
 # stand_in KEPT NAME [CONFIG]: a finished build in KEPT.
 stand_in() {
@@ -72,7 +83,12 @@ stand_in() {
 stand_in "$(libstdcxx --key)" first
 libstdcxx 2>/dev/null
 check "the C++ library of the build's key is installed" '[ "$(cat "$cxx/dest/libstdcxx/lib/libstdc++.a")" = first ]'
+first_key=$(libstdcxx --key)
 echo "musl as built again" > "$cxx/dest/musl/.built-from"
+c_library "return 1;"
+check "a C library changed inside, its headers and symbols as they were, keeps the key" \
+  '[ "$(libstdcxx --key)" = "$first_key" ]'
+echo "int g(void);" >> "$cxx/dest/musl/include/f.h"
 stand_in "$(libstdcxx --key)" second
 libstdcxx 2>/dev/null
 check "a changed C library's key takes its own C++ library, not the one the build tree holds" \

@@ -79,8 +79,11 @@ package)
   [ -z "$untracked" ] || echo "release_test: files that git does not track are not packaged:" "$untracked"
   # package TREE [USER] DOWNLOADS [UMASK]: both presets' archives, from a
   # fresh clone at TREE, made as USER (a user id) when given, under UMASK.
+  # The presets configure (and build their runtimes) side by side, then
+  # package one after the other, since packaging reads the clone's git
+  # index.
   package() {
-    local as=()
+    local as=() preset pids=() failed=0
     git clone -q --no-checkout "$source" "$1" && git -C "$1" checkout -q "$rev"
     if [ -n "${2:-}" ]; then
       chown -R "$2:$2" "$1"
@@ -88,8 +91,14 @@ package)
     fi
     umask "${4:-022}"
     for preset in device device-eabi; do
-      "${as[@]}" cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$3" >"$1.log" 2>&1 &&
-        "${as[@]}" cmake --build "$1/build/$preset" --target package >>"$1.log" 2>&1 || { tail -30 "$1.log"; return 1; }
+      "${as[@]}" cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$3" >"$1.$preset.log" 2>&1 &
+      pids+=($!)
+    done
+    for preset in "${pids[@]}"; do wait "$preset" || failed=1; done
+    for preset in device device-eabi; do
+      [ "$failed" -eq 0 ] &&
+        "${as[@]}" cmake --build "$1/build/$preset" --target package >>"$1.$preset.log" 2>&1 ||
+        { tail -30 "$1.$preset.log"; return 1; }
     done
   }
   mkdir -p "$(dirname "$first")" "$(dirname "$second")"
@@ -179,7 +188,7 @@ reproducible)
   tar -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$scratch"
   src=$scratch/cpuctrl-$version-sources
   check "the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
-    '[ -f "$src/cpuctrl/runtimes/dietlibc/0.34/dietlibc.patch" ] && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
+    'ls "$src"/cpuctrl/runtimes/dietlibc/0.34/patches/0001-*.patch >/dev/null && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&
      tar -tJf "$src/gcc/gcc-12.2.0-dfsg.tar.xz" gcc-12.2.0/libgcc/config/arm/libunwind.S >/dev/null &&
      head -1 "$src/gcc-libgcc/libunwind.S" | grep -q "Changed for cpuctrl" &&
      sed -n 2p "$src/gcc-libstdc++/libstdc++-v3/configure" | grep -q "Changed for cpuctrl" &&
@@ -197,7 +206,7 @@ unpacked)
   trap 'rm -rf "$scratch"' EXIT
   names_pinned_sources() {
     local script
-    for script in dietlibc/build.sh musl/source.sh gcc/source.sh; do
+    for script in dietlibc/source.sh musl/source.sh gcc/source.sh; do
       grep -q "SHA-256 $(sed -nE 's/^[a-z_]*sha256=//p' "$source/runtimes/$script")$" "$1" || return 1
     done
   }

@@ -347,7 +347,7 @@ else
   failed=$((failed + 1))
 fi
 
-old_cases() {
+oabi_cases() {
   cases oabi "$oabi_build" "$oabi_kernel"
   expect_signal "the old-ABI cpuclock on the EABI kernel" "$eabi_kernel" "$oabi_build/tool/cpuclock" 0 10 200
 }
