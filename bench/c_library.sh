@@ -72,7 +72,8 @@ printf '%-28s %-8s %12s %14s %s\n' routine ABI instructions "per byte/call" limi
 for build in "$@"; do
   abi=$("$here/../scripts/lib/abi_of.sh" "$build/tool/cpuclock")
   cmake --install "$build" --prefix "$work/sdk-$abi" >/dev/null
-  "$work/sdk-$abi"/bin/*-gcc -O2 "$here/c_library.c" -o "$work/musl-$abi"
+  gcc=("$work/sdk-$abi"/bin/*-gcc)
+  "${gcc[0]}" -O2 "$here/c_library.c" -o "$work/musl-$abi"
   for row in memset:120 memcpy:160 memmove:160 memcpy-unaligned:700 strlen:1500; do
     what=${row%%:*}
     limit=${row#*:}

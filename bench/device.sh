@@ -69,8 +69,9 @@ printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
 echo "C++ programs built with the SDK (stripped):"
 for build in device device-eabi; do
   cmake --install "build/$build" --prefix "$root/sdk-$build" >/dev/null
+  gxx=("$root/sdk-$build"/bin/*-g++)
   for program in cstdio vector; do
-    "$root/sdk-$build"/bin/*-g++ -std=c++17 -Os "$root/$program.cpp" -s -o "$root/$program"
+    "${gxx[0]}" -std=c++17 -Os "$root/$program.cpp" -s -o "$root/$program"
     printf '  %-12s %-8s %7s bytes\n' "$build" "$program" "$(stat -c %s "$root/$program")"
   done
 done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the device build's scripts, after apt-fetch.sh: GCC's source,
 # from which the device build takes the compiler's helpers and unwinder
 # (libgcc.sh) and the SDK its C++ library (libstdcxx.sh). It is the GCC

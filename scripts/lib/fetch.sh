@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions, sourced by the device build's scripts, that fetch a
 # pinned file out of Debian's packages into the download cache without
 # touching the system's apt state: a private source list (this machine's

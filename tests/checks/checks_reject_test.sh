@@ -159,5 +159,12 @@ sed -i 's|return a.hz > b.hz;|return a.hz < b.hz;|' "$work/README.md"
 rejects "a README C++ example one character off" "README.md: an example that is no file of" \
   "$docs" "$work/README.md" "$source/man/cpuctrl.3" "$work/examples"
 
+# The tree's layout: the project as it stands, and a script of a product
+# that runs a test's helper (fixtures/layout/, where a README may speak of
+# the tests).
+layout=$source/checks/layout_check.sh
+accepts "the project's tree" "$layout" "$source"
+rejects "a product's script that runs a test's file" "scripts/bad.sh:3:" "$layout" "$fixtures/layout"
+
 echo "checks_reject: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test scripts here: `check WHAT CONDITION` prints "ok: WHAT"
 # when the shell CONDITION holds, and otherwise "FAILED: WHAT" and sets
 # status to 1, the script's exit status. Sourcing it first shows that

@@ -11,6 +11,7 @@
 # what it holds and refused, in one line, for what it lacks.
 set -euo pipefail
 fetch_script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/fetch.sh
+# shellcheck source=../../scripts/lib/fetch.sh
 . "$fetch_script"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -113,6 +114,7 @@ staged=$work/staged
 mkdir -p "$staged/lib" "$kept"
 echo "the library" > "$staged/lib/libthing.a"
 echo "the header" > "$staged/thing.h"
+# shellcheck disable=SC2034 # read by a check's condition
 (kept_or_locked "$kept/build") && status_kept=0 || status_kept=1
 check "nothing kept yet: no build" '[ "$status_kept" -eq 1 ]'
 (keep "$staged" "$kept/build")
@@ -165,6 +167,7 @@ rm -f "$cache/source.tar.xz"
 (fetch_verified "$cache" source.tar.xz "$sha" slow_good) & two=$!
 ended=0
 wait "$one" || ended=1
+# shellcheck disable=SC2034 # read by a check's condition
 wait "$two" || ended=1
 check "two fetches of one file at once both end well, and leave it alone in the cache" \
   '[ "$ended" -eq 0 ] && [ "$(ls -A "$cache")" = source.tar.xz ] && cmp -s "$cache/source.tar.xz" "$work/good"'

@@ -83,6 +83,7 @@ stand_in() {
 stand_in "$(libstdcxx --key)" first
 libstdcxx 2>/dev/null
 check "the C++ library of the build's key is installed" '[ "$(cat "$cxx/dest/libstdcxx/lib/libstdc++.a")" = first ]'
+# shellcheck disable=SC2034 # read by a check's condition
 first_key=$(libstdcxx --key)
 echo "musl as built again" > "$cxx/dest/musl/.built-from"
 c_library "return 1;"

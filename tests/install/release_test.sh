@@ -140,8 +140,9 @@ unpack)
     run=$work/run-$tag
     mkdir -p "$run/tool" "$run/examples"
     cp "$h/cpuclock" "$h/clockinfo" "$run/tool/"
+    gcc=("$s"/bin/*-gcc)
     for example in "$first"/examples/{set_cpu_clock,clock_snapshot}.c "$first/tests/install/sdk-programs/formatted_io.c"; do
-      "$s"/bin/*-gcc "$example" -lcpuctrl -o "$run/examples/$(basename "$example" .c)" ||
+      "${gcc[0]}" "$example" -lcpuctrl -o "$run/examples/$(basename "$example" .c)" ||
         { echo "FAILED: $tag: the SDK builds $(basename "$example")"; exit 1; }
     done
   done
@@ -186,6 +187,7 @@ reproducible)
     'cmp "$first/build/device-eabi/packages/cpuctrl-$version-sources.tar.xz" \
          "$first/build/device/packages/cpuctrl-$version-sources.tar.xz"'
   tar -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$scratch"
+  # shellcheck disable=SC2034 # read by a check's condition
   src=$scratch/cpuctrl-$version-sources
   check "the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
     'ls "$src"/cpuctrl/runtimes/dietlibc/0.34/patches/0001-*.patch >/dev/null && [ -f "$src/gcc-libgcc/lib1funcs.S" ] &&

@@ -73,6 +73,7 @@ while read -r _ name want expected arguments; do
     "$source/checks/kernel_abi_check.sh" "$abi" "$program" >/dev/null || status=1
     ended=0
     # shellcheck disable=SC2086 # the arguments are words
+    # shellcheck disable=SC2034 # read by a check's condition
     run "$program" ${arguments//TEMPORARY/$work/temporary} >"$work/out" || ended=$?
     grep -v '^qemu: uncaught target signal' "$work/err" >"$work/stderr" || true
     if [ -f "$programs/$expected.stderr" ]; then

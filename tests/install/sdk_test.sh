@@ -255,6 +255,7 @@ check "std::cin reads the program's standard input" 'runner=run_sdk runs "$work/
 # <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
 # the handheld's kernel lacks (the C library's gettimeofday falls back to
 # the kernel's own; the real-kernel test shows it).
+# shellcheck disable=SC2034 # read by a check's condition
 cxx_imports=$(arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a")
 check "<chrono> asks the C library for gettimeofday, not clock_gettime" \
   'grep -q gettimeofday <<<"$cxx_imports" && ! grep -q clock_gettime <<<"$cxx_imports"'
@@ -313,6 +314,7 @@ check "an install without --prefix stays out of /usr/local" \
 
 # refused WHAT BUILD PREFIX HELD: the install (into $DESTDIR, when set)
 # fails, says that the prefix holds HELD, and leaves it as it was.
+# shellcheck disable=SC2034 # before, after and held are read by a check's condition
 refused() {
   local before after log=$work/refused.log root=${DESTDIR:-}$3 held=$4
   before=$(cd "$root" && find . -type f -exec sha256sum {} + | sort)

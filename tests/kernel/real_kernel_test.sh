@@ -256,6 +256,7 @@ RUNTIME
     "$files/board_probe-$abi" registers
   # The bus: only a 16-bit access passes; the others end in SIGBUS.
   for access in read8 write8 read16 write16 read32 write32; do
+    # shellcheck disable=SC2034 # read by a check's condition
     local want_status=135 want_output="" width=${access//[a-z]/} direction=${access%%[0-9]*}
     [ "$width" != 16 ] || { want_status=0; want_output="done"$'\n'; }
     expect "$abi bus probe: $access" "$kernel" "$want_status" "$want_output" --log "$work/log" \
@@ -324,7 +325,8 @@ for abi in oabi eabi; do
   build=${abi}_build
   [ -f "${!build}/cmake_install.cmake" ] && [ -d "${!build}/musl" ] || continue
   cmake --install "${!build}" --prefix "$files/sdk-$abi" >/dev/null
-  "$files/sdk-$abi"/bin/*-g++ -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
+  gxx=("$files/sdk-$abi"/bin/*-g++)
+  "${gxx[0]}" -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
   "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
     fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
 done

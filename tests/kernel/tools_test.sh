@@ -73,6 +73,7 @@ check "an option that the kernel lacks fails the build, named" \
 
 # The emulator is built again when what it is built from changes.
 qemu_key() { "$tree/board/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
+# shellcheck disable=SC2034 # read by a check's condition
 before=$(qemu_key)
 for changed in board/qemu/board.patch board/qemu/cpuctrl_clock.c lib/regs.hpp sim/power_on.hpp; do
   cp "$tree/$changed" "$work/kept"
@@ -96,6 +97,7 @@ check "without the board's emulator, boot.sh refuses to boot" \
   '[ "$ended" -eq 2 ] && grep -q "names no emulator" "$work/said"'
 CPUCTRL_BOARD_QEMU=$("$source/board/qemu.sh" "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
 export CPUCTRL_BOARD_QEMU
+# shellcheck disable=SC2034 # read by a check's condition
 start=$(date +%s)
 ended=0
 BOOT_SECONDS=5 "$source/board/boot.sh" "$kernel" "$work/forever" >/dev/null 2>&1 || ended=$?
@@ -138,7 +140,7 @@ check "a program and a final window whose paths hold a space and a comma" \
 printf '.globl _start\n_start: mov r0, #5\nstop: swi 0x900001\n' > "$work/exit5.S"
 abi_gcc oabi -nostdlib -static "$work/exit5.S" -o "$work/exit5"
 (boot --gdb "unix:$work/board.socket,server" "$kernel" "$work/exit5"; echo "$ended" >"$work/gdb-ended") &
-for i in $(seq 300); do [ -S "$work/board.socket" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -S "$work/board.socket" ] && break; sleep 0.1; done
 timeout 120 gdb-multiarch -batch -ex "target remote $work/board.socket" -ex "symbol-file $work/exit5" \
   -ex "hbreak stop" -ex continue -ex "delete" -ex continue >"$work/gdb.out" 2>&1 || true
 wait

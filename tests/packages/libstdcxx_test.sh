@@ -41,6 +41,7 @@ suite=$work/gcc-12.2.0/libstdc++-v3/testsuite
  done) >"$work/tests"
 
 # The testsuite's own flags, as its scripts give them (none holds a space).
+# shellcheck disable=SC2089 # LOCALEDIR's quotes are the macro's own, passed on as they are
 export flags="-D_GLIBCXX_ASSERT -fmessage-length=0 -ffunction-sections -fdata-sections -g -O2 -DLOCALEDIR=\".\"
 -I$suite/util -Wl,--gc-sections"
 export compiler_host=g++ runner_host=""
@@ -52,7 +53,7 @@ done
 for f in host oabi eabi; do
   mkdir -p "$work/$f"
   compiler=compiler_$f
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086,SC2090 # the testsuite's flags, as words with their quotes
   "${!compiler}" $flags -c "$suite/util/testsuite_hooks.cc" -o "$work/$f/hooks.o"
 done
 
@@ -63,7 +64,7 @@ one() {
   dir=$work/$f/$(tr / _ <<<"${t%.cc}")
   mkdir -p "$dir"
   options=$(sed -nE 's/.*dg-options "([^"]*)".*/\1/p' "$suite/$t" | head -1)
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086,SC2090 # the testsuite's flags and the test's options, as words
   if ! "${!compiler}" $flags $options "$suite/$t" "$work/$f/hooks.o" -o "$dir/test" >"$dir/build.log" 2>&1; then
     echo "$f $t fail to build"
     return
@@ -91,6 +92,7 @@ for abi in oabi eabi; do
   check "on $abi, every test that passes on the host passes, but for the listed gaps" '[ -z "$unlisted" ]'
   [ -z "$unlisted" ] || grep -F -e "$unlisted" "$work/results-$abi"
 done
+# shellcheck disable=SC2034 # read by a check's condition
 stale=$(grep -vxF -e "$(lost oabi; lost eabi)" <<<"$gaps" || true)
 check "each listed gap passes on the host and not with the SDK" '[ -z "$gaps" ] || [ -z "$stale" ]'
 echo "libstdcxx_test: $count tests; passing on the host $passed, on the old ABI" \

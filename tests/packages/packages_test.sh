@@ -76,14 +76,13 @@ build() {
     ( cd "$dir/$p"; "build_$p" "$f" "$out" ) >>"$dir/log" 2>&1
   done
 }
-host_option() { [ -z "$target" ] || echo "--host=$target"; }
 
 build_libogg() {
   # The SDK's config.site (it is the prefix) tells libtool that there are
   # no shared libraries; the others are told it.
   local shared=--disable-shared
   [ "$1" = host ] || [ "$1" = armel ] || shared=""
-  ./configure $(host_option) --prefix="$prefix" $shared "${cc_option[@]}" CPPFLAGS="$extra_cppflags" LDFLAGS="$extra_ldflags"
+  ./configure ${target:+"--host=$target"} --prefix="$prefix" $shared "${cc_option[@]}" CPPFLAGS="$extra_cppflags" LDFLAGS="$extra_ldflags"
   make -j2
   make -C src test_bitwise test_framing
   { "${run[@]}" src/test_bitwise && "${run[@]}" src/test_framing; } >"$2/libogg-tests"
@@ -121,7 +120,7 @@ build_lua5.4() {
 }
 
 build_sqlite3() {
-  ./configure $(host_option) --prefix="$prefix" --disable-tcl --disable-readline --disable-shared \
+  ./configure ${target:+"--host=$target"} --prefix="$prefix" --disable-tcl --disable-readline --disable-shared \
     --disable-load-extension "${cc_option[@]}" LDFLAGS="$extra_ldflags"
   # libtool links the shell, and for armel statically when told its own way.
   local static=()
@@ -136,7 +135,7 @@ build_mawk() {
   # mawk's own random numbers on every C library: its configure would take
   # arc4random where the C library has one (glibc 2.36 has, musl has not),
   # which srand cannot seed.
-  ./configure $(host_option) --enable-builtin-srand "${cc_option[@]}" LDFLAGS="$extra_ldflags"
+  ./configure ${target:+"--host=$target"} --enable-builtin-srand "${cc_option[@]}" LDFLAGS="$extra_ldflags"
   make -j2 mawk
   # Its own tests, which name the program they test.
   local mawk="${run[*]:+${run[*]} }$PWD/mawk"
@@ -163,6 +162,7 @@ done
 
 # The SDK's programs hold only what the handheld's core and kernel have.
 for f in oabi eabi; do
+  # shellcheck disable=SC2034 # read by a check's condition
   programs=("$work/$f"/{libogg/ogg-corpus,zlib/minigzip,zlib/gz-corpus,lua5.4/src/lua,sqlite3/sqlite3,mawk/mawk})
   check "the packages' $f programs pass the ARMv4T and kernel-ABI checks" \
     '"$source/checks/armv4t_check.sh" "${programs[@]}" && "$source/checks/kernel_abi_check.sh" "$f" "${programs[@]}"'

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by packages_test.sh, after scripts/lib/fetch.sh: the real packages
 # that the SDK is tried on, from Debian's source packages, each upstream
 # tarball pinned by SHA-256 (NAME VERSION TARBALL SHA256, a line each; apt
