@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The release archives, as a user downloads and unpacks them: parts that
-# run side by side on one packaging, kept in DIR (a link to a scratch
-# folder that every user can enter, for the other user's clone).
-#   release_test.sh package SOURCE DOWNLOADS DIR
-#     packages both device presets twice, from two fresh clones of SOURCE's
-#     last commit (and its uncommitted changes) at two paths (the second's
-#     holds an "=") and a while apart, the second under umask 077 and, run
-#     as root, by another user; notes the owner and mode of every file of
-#     DOWNLOADS, the user's cache
+# run side by side on one packaging for each ABI, kept in DIR/ABI (a link to
+# a scratch folder that every user can enter, for the other user's clone).
+#   release_test.sh package SOURCE DOWNLOADS DIR ABI
+#     packages the ABI's device preset twice, from two fresh clones of
+#     SOURCE's last commit (and its uncommitted changes) at two paths (the
+#     second's holds an "=") and a while apart, the second under umask 077
+#     and, run as root, by another user; notes the owner and mode of every
+#     file of DOWNLOADS, the user's cache
 #   release_test.sh unpack DIR VERSION
 #     unpacks each ABI's handheld and SDK archives into fresh folders, and
 #     builds the examples (and a program of the C runtime's table, for the
@@ -46,24 +46,26 @@ checks=$here/../../checks
 part=$1
 shift
 owners_and_modes() { find "$1" -printf '%p\t%U %G %m\n'; }
-# The packaging's folders.
+# layout DIR ABI: the ABI's packaging, its preset and its two clones.
 layout() {
-  work=$(readlink -f "$1")
+  work=$(readlink -f "$1/$2")
+  preset=$([ "$2" = oabi ] && echo device || echo device-eabi)
   first=$work/a/cpuctrl
   second=$work/b/another/pa=th/cpuctrl
 }
 
 case $part in
 package)
-  source=$1 downloads=$2 dir=$3
+  source=$1 downloads=$2 dir=$3 tag=$4
   if ! git -C "$source" rev-parse --verify -q HEAD >/dev/null; then
     echo "release_test: $source is no git checkout with a commit to release; skipped"
     exit 77
   fi
-  [ ! -L "$dir" ] || rm -rf "$(readlink -f "$dir")"
-  rm -rf "$dir"
-  ln -s "$(mktemp -d)" "$dir"
-  layout "$dir"
+  mkdir -p "$dir"
+  [ ! -L "$dir/$tag" ] || rm -rf "$(readlink -f "$dir/$tag")"
+  rm -rf "${dir:?}/$tag"
+  ln -s "$(mktemp -d)" "$dir/$tag"
+  layout "$dir" "$tag"
   chmod 755 "$work"
   owners_and_modes "$downloads" > "$work/cache-before"
   # What is checked out is released: the last commit, with the working
@@ -77,29 +79,18 @@ package)
   echo "$source $rev" > "$work/checkout"
   untracked=$(git -C "$source" ls-files --others --exclude-standard | head -5)
   [ -z "$untracked" ] || echo "release_test: files that git does not track are not packaged:" "$untracked"
-  # package TREE [USER] DOWNLOADS [UMASK]: both presets' archives, from a
+  # package TREE [USER] DOWNLOADS [UMASK]: the preset's archives, from a
   # fresh clone at TREE, made as USER (a user id) when given, under UMASK.
-  # The presets configure (and build their runtimes) side by side, then
-  # package one after the other, since packaging reads the clone's git
-  # index.
   package() {
-    local as=() preset pids=() failed=0
+    local as=()
     git clone -q --no-checkout "$source" "$1" && git -C "$1" checkout -q "$rev"
     if [ -n "${2:-}" ]; then
       chown -R "$2:$2" "$1"
       as=(setpriv --reuid="$2" --regid="$2" --clear-groups env HOME="$1")
     fi
     umask "${4:-022}"
-    for preset in device device-eabi; do
-      "${as[@]}" cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$3" >"$1.$preset.log" 2>&1 &
-      pids+=($!)
-    done
-    for preset in "${pids[@]}"; do wait "$preset" || failed=1; done
-    for preset in device device-eabi; do
-      [ "$failed" -eq 0 ] &&
-        "${as[@]}" cmake --build "$1/build/$preset" --target package >>"$1.$preset.log" 2>&1 ||
-        { tail -30 "$1.$preset.log"; return 1; }
-    done
+    "${as[@]}" cmake -S "$1" --preset "$preset" -DCPUCTRL_DOWNLOAD_DIR="$3" >"$1.log" 2>&1 &&
+      "${as[@]}" cmake --build "$1/build/$preset" --target package >>"$1.log" 2>&1 || { tail -30 "$1.log"; return 1; }
   }
   mkdir -p "$(dirname "$first")" "$(dirname "$second")"
   # The second is made by another user when this runs as root (the archives
@@ -125,10 +116,9 @@ package)
   ;;
 
 unpack)
-  layout "$1"
   version=$2
-  for preset in device device-eabi; do
-    tag=$([ "$preset" = device ] && echo oabi || echo eabi)
+  for tag in oabi eabi; do
+    layout "$1" "$tag"
     packages=$first/build/$preset/packages
     unpacked=$work/unpacked-$tag
     rm -rf "$unpacked" "$work/run-$tag"
@@ -149,8 +139,7 @@ unpack)
   ;;
 
 reproducible)
-  layout "$1"
-  version=$2 source=$3
+  dir=$1 version=$2 source=$3
   in_order_owned_by_0() {
     local a
     for a in "$@"; do
@@ -165,8 +154,8 @@ reproducible)
     "$scratch/no-licences/libstdc++-v3/src/c++17/ryu/common.h"
   check "licence-excerpts.sh refuses sources whose licence texts are not there" \
     '! "$source/packaging/licence-excerpts.sh" "$scratch/excerpts" "$scratch/no-licences" 2>/dev/null'
-  for build in "device oabi" "device-eabi eabi"; do
-    read -r preset tag <<<"$build"
+  for tag in oabi eabi; do
+    layout "$dir" "$tag"
     packages=$first/build/$preset/packages
     sums=cpuctrl-$version-$tag.sha256sums
     for archive in "cpuctrl-$version-handheld-$tag.tar.xz" "cpuctrl-$version-sdk-$tag.tar.xz" \
@@ -183,10 +172,10 @@ reproducible)
       '! grep -hvE "^[0-9a-f]{64}  [^ /]+$" "$packages/$sums" "$packages"/*.sha256'
     check "$tag: the entries of each archive are in name order, owned by 0" 'in_order_owned_by_0 "$packages"/*.tar.xz'
   done
-  check "the sources archive is the same for both ABIs" \
-    'cmp "$first/build/device-eabi/packages/cpuctrl-$version-sources.tar.xz" \
-         "$first/build/device/packages/cpuctrl-$version-sources.tar.xz"'
-  tar -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$scratch"
+  sources=cpuctrl-$version-sources.tar.xz
+  check "the sources archive is the same for both ABIs, from checkouts of their own" \
+    'cmp "$first/build/device-eabi/packages/$sources" "$(readlink -f "$dir/oabi")/a/cpuctrl/build/device/packages/$sources"'
+  tar -xJf "$first/build/device-eabi/packages/$sources" -C "$scratch"
   # shellcheck disable=SC2034 # read by a check's condition
   src=$scratch/cpuctrl-$version-sources
   check "the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
@@ -201,9 +190,8 @@ reproducible)
   ;;
 
 unpacked)
-  layout "$1"
   version=$2 tag=$3 source=$4 simchip=$5 e2e_tests=$6
-  preset=$([ "$tag" = oabi ] && echo device || echo device-eabi)
+  layout "$1" "$tag"
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   names_pinned_sources() {
@@ -270,13 +258,13 @@ unpacked)
   ;;
 
 real-kernel)
-  layout "$1"
   downloads=$2 version=$3 simchip=$4
-  exec "$here/../kernel/real_kernel_test.sh" "$downloads" "$work/run-oabi" "$work/run-eabi" "$version" "$simchip"
+  exec "$here/../kernel/real_kernel_test.sh" "$downloads" "$(readlink -f "$1/oabi")/run-oabi" \
+    "$(readlink -f "$1/eabi")/run-eabi" "$version" "$simchip"
   ;;
 
 offline)
-  layout "$1"
+  layout "$1" oabi
   version=$2
   # The sources archive rebuilds the handheld programs with no network: its
   # tarballs in a download folder (with the C++ library kept from the
@@ -308,7 +296,7 @@ offline)
   ;;
 
 checkout)
-  layout "$1"
+  layout "$1" oabi
   downloads=$2 version=$3
   read -r source rev < "$work/checkout"
   # What is packaged is what was built: a checkout's uncommitted change goes
@@ -318,20 +306,19 @@ checkout)
   git clone -q --no-checkout "$source" "$third" && git -C "$third" checkout -q "$rev"
   cmake -S "$third" --preset device -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$third.log" 2>&1 ||
     { tail -20 "$third.log"; exit 1; }
-  echo "An uncommitted line." >> "$third/README.md"
-  cmake --build "$third/build/device" --target package >"$third.log" 2>&1 || tail -20 "$third.log"
-  check "a checkout's uncommitted change is in the sources archive, and said" \
-    'grep -q "the working tree has uncommitted changes" "$third.log" &&
-     tar -xOJf "$third/build/device/packages/cpuctrl-$version-sources.tar.xz" \
-       "cpuctrl-$version-sources/cpuctrl/README.md" | tail -1 | grep -qx "An uncommitted line."'
-  git -C "$third" checkout -q README.md
   touch "$third/tool/untracked.cpp"
   check "a file that git does not track stops the packaging, named" \
     '! cmake --build "$third/build/device" --target package >"$third.log" 2>&1 && grep -q "untracked.cpp" "$third.log"'
   rm "$third/tool/untracked.cpp"
-  # SOURCE_DATE_EPOCH, when set, gives every time in the archives.
+  # One packaging for the other two: SOURCE_DATE_EPOCH, when set, gives
+  # every time in the archives.
+  echo "An uncommitted line." >> "$third/README.md"
   SOURCE_DATE_EPOCH=1000000000 cmake --build "$third/build/device" --target package >"$third.log" 2>&1 ||
     tail -20 "$third.log"
+  check "a checkout's uncommitted change is in the sources archive, and said" \
+    'grep -q "the working tree has uncommitted changes" "$third.log" &&
+     tar -xOJf "$third/build/device/packages/cpuctrl-$version-sources.tar.xz" \
+       "cpuctrl-$version-sources/cpuctrl/README.md" | tail -1 | grep -qx "An uncommitted line."'
   check "with SOURCE_DATE_EPOCH, every entry has its time" \
     '[ "$(TZ=UTC tar --full-time -tvJf "$third/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" |
           awk "{print \$4}" | sort -u)" = 2001-09-09 ]'
@@ -339,12 +326,16 @@ checkout)
 
 cache)
   dir=$1 downloads=$2
-  layout "$dir"
-  check "the user's cache keeps the owner and mode of every file it had" \
-    'owners_and_modes "$downloads" |
-       awk -F"\t" "NR == FNR { now[\$1] = \$2; next } now[\$1] != \$2 { print; bad = 1 } END { exit bad }" \
-       - "$work/cache-before"'
-  rm -rf "$work" "$dir"
+  for tag in oabi eabi; do
+    [ -L "$dir/$tag" ] || continue
+    layout "$dir" "$tag"
+    check "the user's cache keeps the owner and mode of every file it had ($tag's packaging)" \
+      'owners_and_modes "$downloads" |
+         awk -F"\t" "NR == FNR { now[\$1] = \$2; next } now[\$1] != \$2 { print; bad = 1 } END { exit bad }" \
+         - "$work/cache-before"'
+    rm -rf "$work"
+  done
+  rm -rf "$dir"
   ;;
 
 *)
