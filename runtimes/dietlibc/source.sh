@@ -13,9 +13,4 @@ dietlibc_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 get_dietlibc() { apt_private_get source --download-only dietlibc 2>/dev/null || true; }
 fetch_dietlibc() { fetch_verified "$1" "$orig" "$orig_sha256" get_dietlibc "Debian's dietlibc source package"; }
-dietlibc_patch() {
-  local p
-  for p in "$dietlibc_dir/$dietlibc_version"/patches/*.patch; do
-    patch -s -p1 -d "$1" < "$p" || { echo "dietlibc: $(basename "$p") does not apply" >&2; return 1; }
-  done
-}
+dietlibc_patch() { apply_series "$dietlibc_dir/$dietlibc_version/patches" "$1"; }

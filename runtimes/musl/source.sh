@@ -13,12 +13,7 @@ get_musl() { apt_private_get source --download-only musl 2>/dev/null || true; }
 fetch_musl() { fetch_verified "$1" "$musl_orig" "$musl_sha256" get_musl "Debian's musl source package"; }
 
 # musl_patch SRC: this project's changes, in order, on the unpacked SRC.
-musl_patch() {
-  local p
-  for p in "$musl_dir/$musl_version"/patches/*.patch; do
-    patch -s -p1 -d "$1" < "$p" || { echo "musl: $(basename "$p") does not apply" >&2; return 1; }
-  done
-}
+musl_patch() { apply_series "$musl_dir/$musl_version/patches" "$1"; }
 # musl_port SRC: the old ABI's architecture "armoabi", arm's (as patched)
 # with the files of its own laid over it.
 musl_port() {

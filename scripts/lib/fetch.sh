@@ -28,6 +28,11 @@
 #       sweep_scratch when the process has gone) and renamed, so that OUT
 #       is never half there.
 #
+# and that apply this project's changes to a fetched source:
+#   apply_series SERIES SRC
+#       the patches of the folder SERIES (NNNN-*.patch), in order, on the
+#       unpacked SRC; the first that does not apply stops it, named.
+#
 # The machine's sources are read from APT_ETC (default /etc/apt). Debian's
 # own are those signed by its archive keyring or served from debian.org.
 
@@ -120,6 +125,13 @@ keep() {
   cp -a "$staged/." "$copy" || { rm -rf "$copy"; echo "cache: $out could not be kept" >&2; exit 1; }
   rm -rf "$out"
   mv "$copy" "$out"
+}
+
+apply_series() {
+  local p
+  for p in "$1"/*.patch; do
+    patch -s -p1 -d "$2" < "$p" || { echo "patch: $p does not apply to $2" >&2; return 1; }
+  done
 }
 
 fetch_verified() {
