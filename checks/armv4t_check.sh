@@ -34,10 +34,10 @@ later_operands=$'^(mrs[a-z]*\t[a-z0-9]+, |msr[a-z]*\t)(SP|LR|ELR|R[0-9]+)_|^nop\
 # list, or a store-multiple that stores it other than first; a multiply
 # whose destination is its first source, or a long multiply whose two
 # destinations and first source are not all different. One note of
-# objdump's is taken back: a halfword or signed-byte load with writeback
-# whose data register is its offset register, which the architecture
-# defines (only the base may not be the data or the offset register) and
-# GCC emits.
+# objdump's is taken back: a halfword or signed-byte load, or a halfword
+# store, with writeback whose data register is its offset register, which
+# the architecture defines (only the base may not be the data or the offset
+# register) and GCC emits.
 unpredictable='
   function expand(list,   n, i, part, range, r, lo, hi, out) {
     gsub(/[{} ]/, "", list); n = split(list, part, ",")
@@ -97,7 +97,7 @@ for file in "$@"; do
             key = obj SUBSEP sec SUBSEP $1; insn = $0; sub(/^[^\t]*\t/, "", insn)
             if (FILENAME == "-") { named[key] = insn; next }
             split(insn, field, "\t")
-            if (field[1] ~ /^ldr(h|sh|sb)/ && field[2] ~ /\]!$/ && insn ~ /@ <UNPREDICTABLE>$/ &&
+            if (field[1] ~ /^(ldr(h|sh|sb)|strh)/ && field[2] ~ /\]!$/ && insn ~ /@ <UNPREDICTABLE>$/ &&
                 offset_register(field[2]) == substr(field[2], 1, index(field[2], ",") - 1))
               sub(/\t@ <UNPREDICTABLE>$/, "", insn)
             if (field[1] !~ allowed || insn ~ later || insn ~ /<(UNDEFINED|UNPREDICTABLE)>/)

@@ -109,7 +109,8 @@ accepts "Thumb-1 code" "$armv4t" "$(build thumb1 eabi)"
 # Defined encodings whose result ARMv4T leaves unpredictable.
 accepts "writeback and multiplies as ARMv4T defines them" "$armv4t" "$(build writeback_defined eabi)"
 for fixture in "load_writeback_base ldr	r0, [r0], #4" "ldm_writeback_base ldm	r0!, {r0, r1}" \
-               "mul_same_register mul	r0, r0, r1" "writeback_base_is_offset ldrh	r2, [r1, r1]!"; do
+               "mul_same_register mul	r0, r0, r1" "writeback_base_is_offset ldrh	r2, [r1, r1]!" \
+               "long_multiply_rdhi_rm umull	r0, r1, r1, r2" "stm_writeback_base_not_first stmia	r1!, {r0, r1}"; do
   rejects "${fixture#* }" "${fixture#* }   (UNPREDICTABLE on ARMv4T)" "$armv4t" "$(build "${fixture%% *}" eabi 2>/dev/null)"
 done
 for abi in oabi eabi; do
