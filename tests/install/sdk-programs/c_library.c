@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <float.h>
+#include <locale.h>
 #include <math.h>
 #include <setjmp.h>
 #include <stdio.h>
@@ -145,6 +146,16 @@ static void wide(void)
     printf("wide %zu %zu %ld rest %ls, %ls, wcschr %d\n", n, wcslen(w), v, end, formatted, (int)(wcschr(w, L't') - w));
 }
 
+/* What real programs take from glibc beyond C: L on an integer conversion
+ * as ll, strerror(0), and no locale that is not there. */
+static void glibc_ways(void)
+{
+    printf("printf %%Lu [%Lu] %%Ld [%Ld] %%Lx [%Lx]\n", 5ULL, -7LL, 255ULL);
+    printf("strerror(0) \"%s\"\n", strerror(0));
+    printf("setlocale of a locale that is not there %s, then \"%s\"\n",
+           setlocale(LC_CTYPE, "badlocale") ? "succeeds" : "fails", setlocale(LC_CTYPE, NULL));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -159,6 +170,7 @@ int main(int argc, char **argv)
     files(argv[1]);
     memory();
     wide();
+    glibc_ways();
     jmp_buf jump;
     const int jumped = _setjmp(jump);
     if (jumped == 0) {
