@@ -31,7 +31,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 tarball=$("$here/../board/qemu.sh" --source "$downloads" | tail -1)
-tar -xJf "$tarball" -C "$work" --strip-components=1 --wildcards '*/tests/plugin/insn.c' '*/include/qemu/qemu-plugin.h'
+tar --no-same-owner -xJf "$tarball" -C "$work" --strip-components=1 --wildcards '*/tests/plugin/insn.c' '*/include/qemu/qemu-plugin.h'
 # shellcheck disable=SC2046
 gcc -shared -fPIC -O2 -I "$work/include/qemu" $(pkg-config --cflags glib-2.0) "$work/tests/plugin/insn.c" \
   -o "$work/libinsn.so" $(pkg-config --libs glib-2.0)

@@ -72,7 +72,7 @@ apt_private "$work/apt"
 fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
 src=$work/src
 mkdir "$src"
-tar -xJf "$downloads/$tarball" -C "$src" --strip-components=1
+tar --no-same-owner -xJf "$downloads/$tarball" -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$board/board.patch"
 cp "$board/cpuctrl_clock.c" "$src/hw/misc/"
 # The register map, for C: each of the library's named offsets and bits.

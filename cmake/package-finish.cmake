@@ -52,7 +52,7 @@ file(MAKE_DIRECTORY ${top}/cpuctrl)
 execute_process(
   COMMAND bash -c [[set -euo pipefail
     if ! git -C "$1" rev-parse --verify -q HEAD >/dev/null 2>&1; then
-      tar -C "$1" --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$2"
+      tar -C "$1" --exclude=./build --exclude=./.git -cf - . | tar --no-same-owner -xf - -C "$2"
       exit 0
     fi
     untracked=$(git -C "$1" ls-files --others --exclude-standard | head -5)
@@ -69,7 +69,7 @@ execute_process(
       rev=$(git -C "$1" stash create)
       echo "package: the working tree has uncommitted changes; the sources archive holds them, as built"
     fi
-    git -C "$1" archive "$rev" | tar -xf - -C "$2"]]
+    git -C "$1" archive "$rev" | tar --no-same-owner -xf - -C "$2"]]
     bash ${CPACK_CPUCTRL_SOURCE_DIR} ${top}/cpuctrl RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "package: the sources archive could not take this project's source")

@@ -68,7 +68,7 @@ fetch_verified "$downloads" "$deb" "$deb_sha256" get_kernel_source "Debian's $pa
 
 src=$work/src
 mkdir "$src"
-dpkg-deb --fsys-tarfile "$downloads/$deb" | tar -xOf - "./usr/src/$package.tar.xz" | tar -xJf - -C "$src" --strip-components=1
+dpkg-deb --fsys-tarfile "$downloads/$deb" | tar -xOf - "./usr/src/$package.tar.xz" | tar --no-same-owner -xJf - -C "$src" --strip-components=1
 patch -s -p1 -d "$src" < "$patch_file"
 if [ "$abi" = oabi ]; then
   table=$src/arch/arm/tools/syscall.tbl

@@ -85,7 +85,7 @@ mkdir -p "$out/src/config" "$out/obj"
 # libgcc2.c wants libgcc2.h and the generic longlong.h, and for EABI the
 # run-time ABI's names from bpabi-lib.h. GCC's licence and its runtime
 # library exception go with the routines.
-tar -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
+tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
   gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S,bpabi.c,bpabi-lib.h} \
   gcc-12.2.0/libgcc/config/arm/{unaligned-funcs.c,fp16.c} gcc-12.2.0/libgcc/{libgcc2.c,libgcc2.h} \
   gcc-12.2.0/libgcc/config/arm/{unwind-arm.c,unwind-arm.h,pr-support.c,libunwind.S} \

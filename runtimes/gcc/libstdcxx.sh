@@ -108,7 +108,7 @@ fetch_gcc "$downloads"
 staged=$work/out
 src=$staged/src
 mkdir -p "$src"
-tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 --wildcards \
+tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 --wildcards \
   --exclude='gcc-12.2.0/libstdc++-v3/testsuite/*' --exclude='gcc-12.2.0/libstdc++-v3/doc/*' --exclude='ChangeLog*' \
   gcc-12.2.0/{libstdc++-v3,include,config} 'gcc-12.2.0/libgcc/gthr*.h' gcc-12.2.0/libgcc/unwind-pe.h \
   gcc-12.2.0/libgcc/config/arm/unwind-arm.h gcc-12.2.0/libiberty/cp-demangle.{c,h} \
@@ -116,7 +116,7 @@ tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 --wildcards \
   gcc-12.2.0/{move-if-change,config.rpath,compile,depcomp,COPYING3,COPYING.RUNTIME} \
   gcc-12.2.0/gcc/{BASE-VER,DATESTAMP,ginclude/unwind-arm-common.h}
 # configure writes these three even when the documentation is not built.
-tar -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
+tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
   gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
 # A Linux host takes the generic OS layer, and the thread model is GCC's
 # single-threaded one whatever the compiler was configured with.

@@ -11,7 +11,7 @@ gcc_sha256=50c63ff82919323c25fbbb4a9eae259edc974118a0fb30c905190cb782ec11c2
 get_gcc_tarball() {
   apt_private_get download gcc-12-source
   dpkg-deb --fsys-tarfile gcc-12-source_*.deb |
-    tar -xf - --strip-components=4 "./usr/src/gcc-12/$gcc_tarball"
+    tar --no-same-owner -xf - --strip-components=4 "./usr/src/gcc-12/$gcc_tarball"
   rm -f gcc-12-source_*.deb
 }
 fetch_gcc() { fetch_verified "$1" "$gcc_tarball" "$gcc_sha256" get_gcc_tarball "Debian's gcc-12-source package"; }

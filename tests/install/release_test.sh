@@ -123,8 +123,8 @@ unpack)
     unpacked=$work/unpacked-$tag
     rm -rf "$unpacked" "$work/run-$tag"
     mkdir -p "$unpacked"
-    tar -xJf "$packages/cpuctrl-$version-handheld-$tag.tar.xz" -C "$unpacked"
-    tar -xJf "$packages/cpuctrl-$version-sdk-$tag.tar.xz" -C "$unpacked"
+    tar --no-same-owner -xJf "$packages/cpuctrl-$version-handheld-$tag.tar.xz" -C "$unpacked"
+    tar --no-same-owner -xJf "$packages/cpuctrl-$version-sdk-$tag.tar.xz" -C "$unpacked"
     h=$unpacked/cpuctrl-$version-handheld-$tag
     s=$unpacked/cpuctrl-$version-sdk-$tag
     run=$work/run-$tag
@@ -175,7 +175,7 @@ reproducible)
   sources=cpuctrl-$version-sources.tar.xz
   check "the sources archive is the same for both ABIs, from checkouts of their own" \
     'cmp "$first/build/device-eabi/packages/$sources" "$(readlink -f "$dir/oabi")/a/cpuctrl/build/device/packages/$sources"'
-  tar -xJf "$first/build/device-eabi/packages/$sources" -C "$scratch"
+  tar --no-same-owner -xJf "$first/build/device-eabi/packages/$sources" -C "$scratch"
   # shellcheck disable=SC2034 # read by a check's condition
   src=$scratch/cpuctrl-$version-sources
   check "the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
@@ -273,7 +273,7 @@ offline)
   rebuild=$(mktemp -d)
   trap 'rm -rf "$rebuild"' EXIT
   mkdir -p "$rebuild/downloads" "$rebuild/bin"
-  tar -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$rebuild"
+  tar --no-same-owner -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$rebuild"
   cp "$rebuild/cpuctrl-$version-sources"/{dietlibc,musl,gcc}/*.tar.* "$rebuild/downloads/"
   downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' "$first/build/device/CMakeCache.txt")
   cp -a "$downloads/libstdcxx" "$rebuild/downloads/" 2>/dev/null || true
@@ -286,7 +286,7 @@ offline)
       PATH=$rebuild/bin:$PATH cmake --build "$tree/build/device" --target cpuclock clockinfo >>"$rebuild/log" 2>&1 ||
       { tail -20 "$rebuild/log"; return 1; }
     mkdir -p "$rebuild/handheld"
-    tar -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" -C "$rebuild/handheld"
+    tar --no-same-owner -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" -C "$rebuild/handheld"
     for program in cpuclock clockinfo; do
       cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-handheld-oabi/$program" || return 1
     done

@@ -34,7 +34,7 @@ folders=(18_support/exception 19_diagnostics/error_code 20_util/from_chars 20_ut
 not_here='dg-do (compile|link|preprocess|assemble)|dg-error|dg-require-(thread|gthreads|filesystem|namedlocale|sharedlib|atomic)'
 not_here+='|dg-options.*-pthread|dg-require-effective-target|target c\+\+2|wchar_t|testsuite_(allocator|iterators|new_operators|character|abi)'
 
-tar -xJf "$downloads/$gcc_tarball" -C "$work" gcc-12.2.0/libstdc++-v3/testsuite
+tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$work" gcc-12.2.0/libstdc++-v3/testsuite
 suite=$work/gcc-12.2.0/libstdc++-v3/testsuite
 (cd "$suite" && find "${folders[@]}" -name '*.cc' | sort | while read -r t; do
    grep -Eq "$not_here" "$t" || echo "$t"

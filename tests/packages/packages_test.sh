@@ -70,7 +70,7 @@ build() {
   mkdir -p "$out" "$dir/files"
   for p in "${packages[@]}"; do
     mkdir -p "$dir/$p"
-    tar -xf "$downloads/$(package_tarball "$p")" -C "$dir/$p" --strip-components=1
+    tar --no-same-owner -xf "$downloads/$(package_tarball "$p")" -C "$dir/$p" --strip-components=1
     echo "building $p for $f" >>"$dir/log"
     # A failing command ends the build (errexit): the caller sees its status.
     ( cd "$dir/$p"; "build_$p" "$f" "$out" ) >>"$dir/log" 2>&1
