@@ -62,8 +62,8 @@ add_custom_command(OUTPUT ${sdk_out}/simchip
 add_custom_target(sdk_simchip ALL DEPENDS ${sdk_out}/simchip)
 install(PROGRAMS ${sdk_out}/simchip DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/cpuctrl)
 install(FILES ${sdk_in}/config.site DESTINATION ${CMAKE_INSTALL_DATADIR})
-install(FILES ${sdk_out}/sdk.specs ${sdk_out}/device-toolchain.cmake ${sdk_out}/meson-cross.ini
-              ${sdk_in}/gdbinit.py
+install(FILES ${sdk_out}/sdk.specs ${sdk_out}/device-toolchain.cmake ${sdk_in}/device-static.cmake
+              ${sdk_out}/meson-cross.ini ${sdk_in}/gdbinit.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/cpuctrl)
 # libstdc++'s pretty-printers, from the source it is built from.
 install(DIRECTORY ${DEVICE_LIBSTDCXX}/src/libstdc++-v3/python/libstdcxx DESTINATION ${CMAKE_INSTALL_DATADIR}/gcc/python

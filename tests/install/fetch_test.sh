@@ -141,9 +141,13 @@ check "two builds of one key at once build once" '[ "$(cat "$work/builds")" = bu
 
 # A cache that this user cannot write (another user's, or read-only): what
 # it holds is used; what it lacks is refused in one line.
+# The other user reads the functions from the scratch folder, opened for
+# it: the checkout may sit in a folder that other users cannot enter.
 if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work"
-  as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups bash -c ". '$fetch_script'; $1"; }
+  cp "$fetch_script" "$work/fetch.sh"
+  chmod 644 "$work/fetch.sh"
+  as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups bash -c ". '$work/fetch.sh'; $1"; }
 else
   as_other() { chmod -R a-w "$kept" "$cache"; bash -c ". '$fetch_script'; $1"; local s=$?; chmod -R u+w "$kept" "$cache"; return $s; }
 fi

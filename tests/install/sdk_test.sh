@@ -63,7 +63,13 @@ run() {
   mkdir -p "$root/dev"
   "$simchip" prepare "$root/dev/mem"
   [ -f "$root/dev/mem" ] || { echo "sdk_test: no simulated chip" >&2; exit 2; }
-  "${emulator[@]}" -L "$root" "$@" 2>"${run_stderr:-/dev/stderr}"
+  if [ -n "${run_stderr:-}" ]; then
+    "${emulator[@]}" -L "$root" "$@" 2>"$run_stderr"
+  else
+    # (Not 2>/dev/stderr: that opens a log file that stderr is anew, from
+    # its start.)
+    "${emulator[@]}" -L "$root" "$@"
+  fi
 }
 emulator=(qemu-arm -cpu ti925t)
 
@@ -82,8 +88,10 @@ with_sdk() { PATH="$sdk/bin:$PATH" "$@"; }
 with_sdk meson setup "$work/game-meson/build" "$work/game-meson" --cross-file "$sdk/share/cpuctrl/meson-cross.ini" \
   >"$work/meson.log" 2>&1 && with_sdk meson compile -C "$work/game-meson/build" >>"$work/meson.log" 2>&1 ||
   cat "$work/meson.log"
-check "the Meson build's own tests run with meson test, on the emulated core" \
-  'with_sdk meson test -C "$work/game-meson/build" >>"$work/meson.log" 2>&1 || { cat "$work/meson.log"; false; }'
+check "the Meson build's own tests run with meson test, on the emulated core (none skipped)" \
+  'with_sdk meson test -C "$work/game-meson/build" >"$work/meson-test.log" 2>&1 &&
+   grep -Eq "^Ok: +1 *$" "$work/meson-test.log" && ! grep -Eq "^Skipped: +[1-9]" "$work/meson-test.log" ||
+   { cat "$work/meson.log" "$work/meson-test.log"; false; }'
 # shellcheck disable=SC2046
 "$gxx" -std=c++17 "$work/report.cpp" $(pc --cflags --libs) -o "$work/report"
 for program in "$work/game" "$work/game-cxx/build/game" "$work/game-meson/build/game" "$work/report"; do
@@ -128,6 +136,20 @@ check "the runner lays out a missing chip as the simulated chip does, at power-o
 ended() { local status=0; CPUCTRL_SIM_ROOT=$work/kept run_sdk "$work/ends" "${@:2}" 2>/dev/null || status=$?; [ "$status" -eq "$1" ]; }
 check "the runner ends as the program does: status, or SIGILL, on a chip kept in CPUCTRL_SIM_ROOT" \
   'ended 2 one && ended 132 one two && [ -f "$work/kept/dev/mem" ]'
+check "a program killed by a signal kills the runner by the same signal, as a parent's wait sees it" \
+  'perl -e "system(@ARGV); exit((\$? & 127) == 4 ? 0 : 1)" "$sdk/bin/$target-run" "$work/ends" one two 2>/dev/null'
+printf '%s\n' '#include <stdio.h>' 'int main(int argc, char **argv) { (void)argc; puts(argv[0]); return 0; }' > "$work/name.c"
+"$gcc" "$work/name.c" -o "$work/name"
+check "--argv0 NAME, or CPUCTRL_RUN_ARGV0, is the program's argv[0]" \
+  '[ "$(run_sdk --argv0 ./name "$work/name")" = ./name ] && [ "$(CPUCTRL_RUN_ARGV0=nm run_sdk "$work/name")" = nm ]'
+# Between runs on a kept chip the PLLs settle: each value register takes its
+# setting, and the setting stays (cpuclock 0 10 250 sets the FPLL to
+# 0x5D04).
+CPUCTRL_SIM_ROOT=$work/kept run_sdk "$sdk/bin/cpuclock" 0 10 250 >/dev/null
+CPUCTRL_SIM_ROOT=$work/kept run_sdk "$work/ends" >/dev/null 2>&1 || true
+check "on a kept chip the FPLL's value takes its setting before the next run, and the setting stays" \
+  '"$simchip" dump "$work/kept/dev/mem" | grep -q "FPLL_SET_REG *0x5D04" &&
+   "$simchip" dump "$work/kept/dev/mem" | grep -q "FPLL_VAL_REG *0x5D04"'
 mkdir -p "$work/no-image/dev"
 ln -s /dev/zero "$work/no-image/dev/mem"
 check "the runner refuses a root whose dev/mem is no image, and runs nothing" \
@@ -181,15 +203,56 @@ printf '#include <threads.h>\n#include <unwind.h>\nint main(void) { return 0; }\
 "$gcc" -M -MG "$work/threads.c" >"$work/threads.d" 2>/dev/null || true
 check "<threads.h>, which the SDK lacks, is found nowhere else; <unwind.h> is the compiler's" \
   '! grep -q "/usr/[^ ]*threads.h" "$work/threads.d" && grep -q "/usr/lib/gcc-cross/[^ ]*/unwind.h" "$work/threads.d"'
+# In C++, NULL is GCC's __null, as with glibc (musl has nullptr, which no
+# integer takes): C++ of the glibc world builds.
+printf '%s\n' '#include <cstddef>' '#include <cstdio>' 'const int zero = NULL;' \
+  'int main() { return zero + (std::fopen("/", "r") == NULL ? 0 : 1); }' > "$work/null.cpp"
+check "NULL in C++ converts to an integer, as GCC's __null" \
+  '"$gxx" -Wno-conversion-null "$work/null.cpp" -o "$work/null" 2>"$work/null.log" || { cat "$work/null.log"; false; }'
 # Libraries: musl's empty ones for -lm, -lpthread, -lrt and -ldl, all in
 # the SDK; one that the SDK lacks fails, and the error names the SDK.
 "$gcc" "$work/game.c" -lcpuctrl -lm -lpthread -lrt -ldl -Wl,--trace -o "$work/game-libs" >"$work/trace.log" 2>&1 ||
   cat "$work/trace.log"
 check "-lm, -lpthread, -lrt and -ldl are the SDK's, and nothing of the build machine is linked" \
   'grep -q "sysroot/lib/librt.a" "$work/trace.log" && ! grep -E "\.a$|/crt" "$work/trace.log" | grep -qv "^$sdk/"'
-check "a library that the SDK lacks fails to link, naming the SDK" \
+check "a library that the SDK lacks fails to link, naming the SDK and the libraries it has" \
   '! "$gcc" "$work/game.c" -lz -o "$work/game-z" 2>"$work/z.log" &&
-   grep -qF "$target: -lz: the handheld SDK ($sdk) has no such library" "$work/z.log"'
+   grep -qF "$target: -lz: the handheld SDK ($sdk) has no such library" "$work/z.log" &&
+   (for l in -lc -lcpuctrl -lm -lstdc++; do grep -qF -- " $l " "$work/z.log" || exit 1; done)'
+# The SDK's pkg-config sees the SDK's packages alone, whatever
+# PKG_CONFIG_PATH says.
+mkdir -p "$work/hostpc"
+printf '%s\n' 'Name: hostonly' 'Description: a package of the build machine' 'Version: 1' 'Libs: -lhostonly' \
+  > "$work/hostpc/hostonly.pc"
+check "the SDK's pkg-config finds no package of the build machine's PKG_CONFIG_PATH" \
+  '! PKG_CONFIG_PATH=$work/hostpc "$sdk/bin/$target-pkg-config" --libs hostonly >/dev/null 2>&1'
+# An entry reached through a link finds its SDK, as a build's own
+# compiler link (cc, CC=...) would reach it.
+mkdir -p "$work/links"
+ln -s "$gcc" "$work/links/cc"
+check "the compiler entry works through a link to it" \
+  '"$work/links/cc" "$work/game.c" -lcpuctrl -o "$work/game-linked" 2>"$work/linked.log" || { cat "$work/linked.log"; false; }'
+# A game's assembly without a .note.GNU-stack links quietly, its stack not
+# executable.
+printf '%s\n' '	.text' '	.global twice' 'twice:	add	r0, r0, r0' '	mov	pc, lr' > "$work/twice.s"
+printf '%s\n' 'int twice(int);' 'int main(void) { return twice(2) == 4 ? 0 : 1; }' > "$work/twice-main.c"
+check "a program with assembly that has no .note.GNU-stack links quietly, its stack not executable" \
+  '"$gcc" "$work/twice-main.c" "$work/twice.s" -o "$work/twice" 2>"$work/twice.log" && [ ! -s "$work/twice.log" ] &&
+   "$sdk/bin/$target-readelf" -lW "$work/twice" | grep -q "GNU_STACK.* RW  "'
+# A library that a project asks for as shared (expat's way) is built
+# static with the toolchain file alone, and its test runs; a library that
+# the SDK lacks is not found on the build machine's prefix.
+mkdir -p "$work/hostprefix/lib"
+: > "$work/hostprefix/lib/libhostonly.a"
+cp -r "$source/tests/install/sdk-shared" "$work/shared"
+cmake -S "$work/shared" -B "$work/shared/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_PREFIX_PATH="$work/hostprefix" >"$work/shared.log" 2>&1 &&
+  cmake --build "$work/shared/build" >>"$work/shared.log" 2>&1 || cat "$work/shared.log"
+check "a library asked for as shared is built static, and its program's test runs" \
+  '[ -f "$work/shared/build/libcounter.a" ] && ctest --test-dir "$work/shared/build" >>"$work/shared.log" 2>&1 ||
+   { cat "$work/shared.log"; false; }'
+check "find_library of a library that the SDK lacks finds none on the build machine's prefix" \
+  'grep -qx "HOSTONLY_LIBRARY:FILEPATH=HOSTONLY_LIBRARY-NOTFOUND" "$work/shared/build/CMakeCache.txt"'
 check "-shared is refused" \
   '! "$gcc" -shared "$work/game.o" -o "$work/game.so" 2>"$work/shared.log" && grep -q "static programs only" "$work/shared.log"'
 # Thumb code: the Thumb-1 switch tables' helpers (libgcc) on EABI, whose

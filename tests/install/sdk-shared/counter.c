@@ -1,0 +1,3 @@
+int counter_next(void);
+static int n;
+int counter_next(void) { return ++n; }
