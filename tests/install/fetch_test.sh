@@ -136,8 +136,12 @@ builder() {
 }
 (builder) & one=$!
 (builder) & two=$!
-wait "$one" "$two"
-check "two builds of one key at once build once" '[ "$(cat "$work/builds")" = built ] && (kept_or_locked "$kept/build")'
+builders_ended=0
+wait "$one" || builders_ended=1
+# shellcheck disable=SC2034 # read by a check's condition
+wait "$two" || builders_ended=1
+check "two builds of one key at once both end well, and build once" \
+  '[ "$builders_ended" -eq 0 ] && [ "$(cat "$work/builds")" = built ] && (kept_or_locked "$kept/build")'
 
 # A cache that this user cannot write (another user's, or read-only): what
 # it holds is used; what it lacks is refused in one line.
@@ -153,6 +157,11 @@ else
 fi
 cp "$work/good" "$cache/source.tar.xz"
 check "another user's cache: a finished build is used" 'as_other "kept_or_locked '"'$kept/build'"'" 2>"$work/said"'
+cp "$kept/build/thing.h" "$work/thing.h"
+echo "damaged" > "$kept/build/thing.h"
+check "... but not once one of its files fails its SHA256SUMS" \
+  '! as_other "kept_or_locked '"'$kept/build'"'" 2>"$work/said"'
+cp "$work/thing.h" "$kept/build/thing.h"
 rm -rf "$kept/build"
 check "... one that is not there is refused in one line, naming the cache" \
   '! as_other "kept_or_locked '"'$kept/build'"'; echo went on" >"$work/out" 2>"$work/said" && [ ! -s "$work/out" ] &&

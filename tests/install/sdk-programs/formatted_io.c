@@ -18,7 +18,7 @@ int main(void)
     printf("%#x %#o %.*f|%.*f|%08.3f|%-+7.1f|% .1e\n", 0x12345, 8, -1, 0.5, 2, 1.005, -3.14159, 2.25, 1e100);
     printf("%a %e %E %G inf=%f nan=%F %.2e\n", 1.0, 0.0, -1e300, 1e-10, HUGE_VAL, __builtin_nan(""), 9.995);
     /* Subnormal numbers in hexadecimal: a leading 0, at the least normal exponent. */
-    printf("%a %.3a %A %a\n", 4.9406564584124654e-324, DBL_MIN / 3, -DBL_MIN / 3, DBL_MIN);
+    printf("%a %.3a %A %a %a\n", 4.9406564584124654e-324, DBL_MIN / 3, -DBL_MIN / 3, DBL_MIN, 0x1.8p-1023);
     printf("%llu %llx %lld %lli\n", 18446744073709551615ULL, 0x123456789abcdefULL, -9223372036854775807LL - 1, -42LL);
     if (sscanf("17 -3.75 0.5 -1099511627776 18446744073709551615 word", "%d %lf %f %lld %llu %7s", &i, &d, &f, &ll,
                &ull, word) != 6) {
