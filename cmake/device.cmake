@@ -118,10 +118,10 @@ add_custom_target(runtimes_checked ALL DEPENDS ${CMAKE_BINARY_DIR}/runtimes.chec
 # sysroot/include, sysroot/lib/libc.a with the maths library in it, and the
 # start files crt1.o, crti.o and crtn.o), the compiler helpers for this ABI
 # (sysroot/lib/libgcc.a, libgcc_eh.a) and the C++ library; and the compiler
-# entries and tools that build programs with them (sdk/sdk.cmake at the top of the tree). musl's
+# entries and tools that build programs with them (sdk/sdk.cmake). musl's
 # empty libm.a, libpthread.a, librt.a and the like stand beside libc.a, so
-# that -lm and the others find them, never the build machine's. It goes into a prefix of its own unless
-# told otherwise, never the host's default.
+# that -lm and the others find them, never the build machine's. It goes
+# into a prefix of its own unless told otherwise, never the host's default.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/sdk CACHE PATH "Where the device SDK is installed" FORCE)
 endif()

@@ -69,7 +69,8 @@ write-back)
   git format-patch -q -N --no-signature --zero-commit -o "$new" upstream..HEAD
   rm -f "$series"/*.patch
   cp "$new"/*.patch "$series/"
-  git -C "$here" status --short -- "$runtime"
+  # What changed, where the runtimes are a checkout's; otherwise the series.
+  git -C "$here" status --short -- "$runtime" 2>/dev/null || ls "$series"
   ;;
 *) usage ;;
 esac

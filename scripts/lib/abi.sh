@@ -15,13 +15,14 @@
 #   abi_elf        the ELF header's EABI version: 0 | 5
 #   abi_flags      the array of compiler flags: -mabi=... and the core's
 # and `abi_gcc NAME ARGUMENTS...` compiles with those flags.
-# Run as `abi.sh NAME`, it prints them as NAME=VALUE lines (for CMake,
-# cmake/abi.cmake); as `abi.sh --of-elf VERSION`, it prints the name that
+# Run as `abi.sh NAME`, it prints those that CMake takes as KEY=VALUE lines
+# (cmake/abi.cmake: mabi, title, target, flags); as `abi.sh --of-elf VERSION`, it prints the name that
 # the ELF EABI version VERSION (two hex digits) stands for.
 
 abi_names=(oabi eabi)
 abi_core_flags=(-march=armv4t -marm -mfloat-abi=soft)
 
+# shellcheck disable=SC2034 # the abi_* variables are for the scripts that source this
 abi_describe() {
   case ${1:-} in
     oabi)
@@ -48,14 +49,12 @@ abi_gcc() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   if [ "${1:-}" = --of-elf ]; then
-    case ${2:-} in
-      00) echo oabi ;;
-      05) echo eabi ;;
-      *) exit 2 ;;
-    esac
-    exit 0
+    for name in "${abi_names[@]}"; do
+      abi_describe "$name"
+      [ "$(printf %02x "$abi_elf")" != "${2:-}" ] || { echo "$name"; exit 0; }
+    done
+    exit 2
   fi
   abi_describe "${1:-}" || exit 2
-  printf '%s=%s\n' name "$1" mabi "$abi_mabi" title "$abi_title" target "$abi_target" \
-    musl_arch "$abi_musl_arch" elf "$abi_elf" flags "${abi_flags[*]}" core_flags "${abi_core_flags[*]}"
+  printf '%s=%s\n' mabi "$abi_mabi" title "$abi_title" target "$abi_target" flags "${abi_flags[*]}"
 fi

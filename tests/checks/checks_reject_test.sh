@@ -67,6 +67,7 @@ build() {
 
 kernel_abi=$source/checks/kernel_abi_check.sh
 accepts "an old-ABI object as old ABI" "$kernel_abi" oabi "$(build plain oabi)"
+rejects "an ABI by a name that is no ABI's" "is no ABI of the handheld's" "$kernel_abi" old "$(build plain oabi)"
 rejects "an EABI object as old ABI" "ELF EABI version 5, not 0" "$kernel_abi" oabi "$(build plain eabi)"
 rejects "an old-ABI object as EABI" "ELF EABI version 0, not 5" "$kernel_abi" eabi "$(build plain oabi)"
 rejects "svc 0 in the old ABI" "system calls without an old-ABI number" "$kernel_abi" oabi "$(build svc0 oabi)"

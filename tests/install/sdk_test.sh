@@ -141,7 +141,8 @@ check "a program killed by a signal kills the runner by the same signal, as a pa
 printf '%s\n' '#include <stdio.h>' 'int main(int argc, char **argv) { (void)argc; puts(argv[0]); return 0; }' > "$work/name.c"
 "$gcc" "$work/name.c" -o "$work/name"
 check "--argv0 NAME, or CPUCTRL_RUN_ARGV0, is the program's argv[0]" \
-  '[ "$(run_sdk --argv0 ./name "$work/name")" = ./name ] && [ "$(CPUCTRL_RUN_ARGV0=nm run_sdk "$work/name")" = nm ]'
+  'named=$(run_sdk --argv0 ./name "$work/name") && [ "$named" = ./name ] &&
+   named=$(CPUCTRL_RUN_ARGV0=nm run_sdk "$work/name") && [ "$named" = nm ]'
 # Between runs on a kept chip the PLLs settle: each value register takes its
 # setting, and the setting stays (cpuclock 0 10 250 sets the FPLL to
 # 0x5D04).
@@ -152,6 +153,11 @@ check "on a kept chip the FPLL's value takes its setting before the next run, an
    "$simchip" dump "$work/kept/dev/mem" | grep -q "FPLL_VAL_REG *0x5D04"'
 mkdir -p "$work/no-image/dev"
 ln -s /dev/zero "$work/no-image/dev/mem"
+mkdir -p "$work/no-simchip/bin"
+cp "$sdk/bin/$target-run" "$work/no-simchip/bin/"
+check "the runner refuses to run without the simulated chip's tool (status 125)" \
+  'ended=0; "$work/no-simchip/bin/$target-run" "$work/ends" >"$work/no-simchip.out" 2>&1 || ended=$?
+   [ "$ended" -eq 125 ] && grep -q "the simulated chip.s tool, is missing" "$work/no-simchip.out"'
 check "the runner refuses a root whose dev/mem is no image, and runs nothing" \
   '! CPUCTRL_SIM_ROOT=$work/no-image run_sdk "$work/ends" >"$work/refused.out" 2>&1 &&
    grep -q "is not a simulated chip image" "$work/refused.out" && ! grep -q "^qemu" "$work/refused.out"'
