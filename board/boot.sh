@@ -8,16 +8,16 @@
 # "simchip save" writes them; all zero without --init), writes them to
 # --final's file when the emulator exits, logs every access to LOG, and
 # with --upll-stuck its UPLL never settles (see qemu/cpuctrl_clock.c).
-# The initramfs holds /dev/console, /dev/mem (the kernel's own physical
-# memory device, 1,1; left out with --no-mem) and PROGRAM as /NAME. The
-# arguments go to it through the kernel command line, so each must be one
-# word. What the program wrote to its console (descriptors 0 to 2) goes to
-# standard output as the serial line carried it; the exit status is the
-# program's, or 128 + the signal that ended it, taken from the kernel's
-# "Attempted to kill init!" panic. A boot that does not get there within
-# BOOT_SECONDS (default 60) exits 124; one that the emulator refuses or
-# fails (a missing or wrong --init file, a --log or --final that cannot be
-# written) exits 125, with the emulator's own words.
+# The initramfs holds /dev/console, /dev/null, /dev/urandom, /dev/mem (the
+# kernel's own physical memory device, 1,1; left out with --no-mem) and
+# PROGRAM as /NAME. The arguments go to it through the kernel command
+# line, so each must be one word. What the program wrote to its console
+# (descriptors 0 to 2) goes to standard output as the serial line carried
+# it; the exit status is the program's, or 128 + the signal that ended it,
+# taken from the kernel's "Attempted to kill init!" panic. A boot that
+# does not get there within BOOT_SECONDS (default 60) exits 124; one that
+# the emulator refuses or fails (a missing or wrong --init file, a --log or
+# --final that cannot be written) exits 125, with the emulator's own words.
 #
 # With --boots N the board is not switched off when the program ends: the
 # kernel's panic reboots it (a system reset, as a watchdog's), and the
@@ -88,6 +88,8 @@ cp -- "$program" "$work/program"
 {
   echo "dir /dev 0755 0 0"
   echo "nod /dev/console 0600 0 0 c 5 1"
+  echo "nod /dev/null 0666 0 0 c 1 3"
+  echo "nod /dev/urandom 0444 0 0 c 1 9"
   [ -z "$mem" ] || echo "nod /dev/mem 0600 0 0 c 1 1"
   echo "file /$name $work/program 0755 0 0"
 } > "$work/list"

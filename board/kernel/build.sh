@@ -3,13 +3,22 @@
 # behaves like the handheld's kernel towards user space:
 #   build.sh [--key] oabi|eabi DOWNLOADS [KERNELS]
 # oabi takes old-ABI system calls only, as the handheld's kernel does, and
-# like it has only what Linux 2.4 had: every call numbered 240 or above in
-# the ARM table (futex, exit_group, set_tid_address, the POSIX clocks, the
-# *at calls, statx, the 64-bit-time calls, ...) answers ENOSYS, while the
-# 32-bit-time calls below 240 (nanosleep, 162) are there. eabi takes EABI
-# ones only, with no old-ABI compatibility. Both lack the user helpers at
-# 0xffff0f60..0xffff0fff and the ARM-private set_tls call
+# like it offers what mid-2.4 ARM kernels did, whose table ends at 225
+# (readahead): every call numbered 226 or above (tkill, sendfile64, futex,
+# set_tid_address, the POSIX clocks, statfs64, the *at calls, statx, the
+# 64-bit-time calls, ...) answers ENOSYS, while the 32-bit-time calls below
+# it (nanosleep, 162) are there; the indirect call (113) takes the number
+# with the old ABI's base, as 2.4's did, and answers ENOSYS to a bare one;
+# the auxiliary vector carries no AT_RANDOM (oabi-2.4-interface.patch).
+# eabi takes EABI ones only, with no old-ABI compatibility, and keeps every
+# call (EABI kernels are all 2.6.16 or later). Both lack the user helpers
+# at 0xffff0f60..0xffff0fff and the ARM-private set_tls call
 # (no-helpers-no-set-tls.patch).
+#
+# What a tinyconfig kernel leaves out of the calls below 226 is put back
+# (kernel.config); those that still answer ENOSYS are listed, each with
+# why, in absent-below-226.txt, which the build checks against the table
+# of the kernel it built.
 #
 # The source is Debian's linux-source-6.1 package, pinned by its version
 # and SHA-256, kept in DOWNLOADS. The kernel is tinyconfig plus kernel.config and
@@ -40,9 +49,11 @@ package=linux-source-6.1
 version=6.1.195-1
 deb=${package}_${version}_all.deb
 deb_sha256=974572b78ac55c6f32067270b9e9cf5b59e39e998e561454dfffb530bcdb3b6f
-patch_file=$here/no-helpers-no-set-tls.patch
+patches=("$here/no-helpers-no-set-tls.patch")
+[ "$abi" != oabi ] || patches+=("$here/oabi-2.4-interface.patch")
+floor=226
 
-key=$({ echo "$deb_sha256"; cat "$here/kernel.config" "$here/$abi.config" "$patch_file" "$0"
+key=$({ echo "$deb_sha256"; cat "$here/kernel.config" "$here/$abi.config" "${patches[@]}" "$here/absent-below-226.txt" "$0"
         "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
 out=$kernels/$abi-$key
 if [ -n "$key_only" ]; then
@@ -69,12 +80,15 @@ fetch_verified "$downloads" "$deb" "$deb_sha256" get_kernel_source "Debian's $pa
 src=$work/src
 mkdir "$src"
 dpkg-deb --fsys-tarfile "$downloads/$deb" | tar -xOf - "./usr/src/$package.tar.xz" | tar --no-same-owner -xJf - -C "$src" --strip-components=1
-patch -s -p1 -d "$src" < "$patch_file"
+for patch_file in "${patches[@]}"; do
+  patch -s -p1 -d "$src" < "$patch_file"
+done
 if [ "$abi" = oabi ]; then
   table=$src/arch/arm/tools/syscall.tbl
-  awk -F'\t+' -v OFS='\t' '/^[0-9]/ && $1 >= 240 && NF >= 4 { $4 = "sys_ni_syscall"; NF = 4 } { print }' \
+  awk -F'\t+' -v OFS='\t' -v floor=$floor '/^[0-9]/ && $1 >= floor && NF >= 4 { $4 = "sys_ni_syscall"; NF = 4 } { print }' \
     "$table" > "$work/syscall.tbl"
-  grep -qP '^240\tcommon\tfutex\tsys_ni_syscall$' "$work/syscall.tbl" &&
+  grep -qP '^226\tcommon\tsetxattr\tsys_ni_syscall$' "$work/syscall.tbl" &&
+    grep -qP '^225\tcommon\treadahead\t+sys_readahead\t' "$work/syscall.tbl" &&
     grep -qP '^162\tcommon\tnanosleep\t+sys_nanosleep_time32$' "$work/syscall.tbl" ||
     { echo "build.sh: the ARM system-call table is not as expected" >&2; exit 1; }
   cp "$work/syscall.tbl" "$table"
@@ -98,6 +112,27 @@ while read -r line; do
   esac || { echo "build.sh: the kernel's configuration lacks: $line" >&2; exit 1; }
 done < "$work/fragment"
 kmake -j"$(nproc)" zImage versatile-pb.dtb
+
+# The calls below 226 that answer ENOSYS on the kernel built: the entries
+# of its table that are sys_ni_syscall (COND_SYSCALL makes each call that
+# the configuration leaves out an alias of it). They must be the listed
+# ones, so that an option lost or a call newly left out is seen.
+nm=${cross}nm
+table_at=$("$nm" "$work/build/vmlinux" | awk '$3 == "sys_call_table" { print $1 }')
+ni_at=$("$nm" "$work/build/vmlinux" | awk '$3 == "sys_ni_syscall" { print $1 }')
+"${cross}objdump" -s --start-address=0x"$table_at" --stop-address=$((0x$table_at + floor * 4)) "$work/build/vmlinux" |
+  awk '/^ [0-9a-f]+ / { $0 = substr($0, 11, 35); for (i = 1; i <= NF; i++) print $i }' |
+  awk -v ni="$ni_at" '{ w = substr($1,7,2) substr($1,5,2) substr($1,3,2) substr($1,1,2); if (w == ni) print NR - 1 }' \
+  > "$work/absent"
+[ "$(wc -l < "$work/absent")" -gt 0 ] || { echo "build.sh: no system-call table found in the kernel" >&2; exit 1; }
+if ! diff <(sed 's/#.*//' "$here/absent-below-226.txt" | awk -v abi="$abi" '$2 == abi || $2 == "both" { print $1 }' | sort -n) \
+     "$work/absent" \
+     > "$work/absent.diff"; then
+  echo "build.sh: the $abi kernel's calls below $floor that answer ENOSYS are not those of absent-below-226.txt" \
+    "(< listed, > found):" >&2
+  cat "$work/absent.diff" >&2
+  exit 1
+fi
 
 staged=$work/out
 mkdir "$staged"
