@@ -2,8 +2,10 @@
  * number is in the SWI instruction itself (0x900000 + n) and its arguments
  * are in r0..r6; r7 plays no part. A number known only at run time goes
  * through the kernel's indirect call, sys_syscall (113), which takes the
- * number in r0 and the arguments in r1..r6. The functions are always
- * inlined, so that a constant number reaches the SWI as an immediate. */
+ * number in r0, with the base as in the SWI (Linux 2.4 flips the base
+ * off and answers ENOSYS to a bare number), and the arguments in r1..r6.
+ * The functions are always inlined, so that a constant number reaches
+ * the SWI as an immediate. */
 
 #define __SYSCALL_LL_E(x) \
 ((union { long long ll; long l[2]; }){ .ll = x }).l[0], \
@@ -29,7 +31,7 @@ __oabi_inline long __syscall0(long n)
 	if (__builtin_constant_p(n)) {
 		__asm__ __volatile__ ( "swi %1" : "=r"(r0) : "i"(__OABI_SWI(n)) : "memory");
 	} else {
-		r0 = n;
+		r0 = __OABI_SWI(n);
 		__asm__ __volatile__ ( "swi %1" : "+r"(r0) : "i"(__OABI_SWI(__OABI_INDIRECT)) : "memory");
 	}
 	return r0;
@@ -42,7 +44,7 @@ __oabi_inline long __syscall1(long n, long a)
 		__asm__ __volatile__ ( "swi %1" : "+r"(r0) : "i"(__OABI_SWI(n)) : "memory");
 		return r0;
 	} else {
-		register long r0 __asm__("r0") = n;
+		register long r0 __asm__("r0") = __OABI_SWI(n);
 		register long r1 __asm__("r1") = a;
 		__oabi_indirect("r"(r1));
 	}
@@ -55,7 +57,7 @@ __oabi_inline long __syscall2(long n, long a, long b)
 		register long r1 __asm__("r1") = b;
 		__oabi_direct(n, "r"(r1));
 	} else {
-		register long r0 __asm__("r0") = n;
+		register long r0 __asm__("r0") = __OABI_SWI(n);
 		register long r1 __asm__("r1") = a;
 		register long r2 __asm__("r2") = b;
 		__oabi_indirect("r"(r1), "r"(r2));
@@ -70,7 +72,7 @@ __oabi_inline long __syscall3(long n, long a, long b, long c)
 		register long r2 __asm__("r2") = c;
 		__oabi_direct(n, "r"(r1), "r"(r2));
 	} else {
-		register long r0 __asm__("r0") = n;
+		register long r0 __asm__("r0") = __OABI_SWI(n);
 		register long r1 __asm__("r1") = a;
 		register long r2 __asm__("r2") = b;
 		register long r3 __asm__("r3") = c;
@@ -87,7 +89,7 @@ __oabi_inline long __syscall4(long n, long a, long b, long c, long d)
 		register long r3 __asm__("r3") = d;
 		__oabi_direct(n, "r"(r1), "r"(r2), "r"(r3));
 	} else {
-		register long r0 __asm__("r0") = n;
+		register long r0 __asm__("r0") = __OABI_SWI(n);
 		register long r1 __asm__("r1") = a;
 		register long r2 __asm__("r2") = b;
 		register long r3 __asm__("r3") = c;
@@ -106,7 +108,7 @@ __oabi_inline long __syscall5(long n, long a, long b, long c, long d, long e)
 		register long r4 __asm__("r4") = e;
 		__oabi_direct(n, "r"(r1), "r"(r2), "r"(r3), "r"(r4));
 	} else {
-		register long r0 __asm__("r0") = n;
+		register long r0 __asm__("r0") = __OABI_SWI(n);
 		register long r1 __asm__("r1") = a;
 		register long r2 __asm__("r2") = b;
 		register long r3 __asm__("r3") = c;
@@ -130,7 +132,7 @@ __oabi_inline long __syscall6(long n, long a, long b, long c, long d, long e, lo
 		register long r5 __asm__("r5") = f;
 		__oabi_direct(n, "r"(r1), "r"(r2), "r"(r3), "r"(r4), "r"(r5));
 	} else {
-		register long r0 __asm__("r0") = n;
+		register long r0 __asm__("r0") = __OABI_SWI(n);
 		register long r1 __asm__("r1") = a;
 		register long r2 __asm__("r2") = b;
 		register long r3 __asm__("r3") = c;
