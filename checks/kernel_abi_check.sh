@@ -7,7 +7,7 @@
 # - old ABI: every swi/svc carries its system-call number in the
 #   instruction, 0x900000..0x9fffff (an EABI "svc 0" dies with SIGILL);
 #   and a program (an executable) makes no call that Linux 2.4 lacks
-#   (numbered 240 and above) but those that the SDK's C library makes
+#   (numbered 226 and above) but those that the SDK's C library makes
 #   only with a fallback to an older call, which the handheld's kernel
 #   answers with ENOSYS (the allow-list below);
 # - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
@@ -27,25 +27,34 @@ shift
 abi_describe "$abi" || exit 2
 want_version=$abi_elf
 
-# Calls numbered 240 and above that a program may hold: each made only
-# where the C library falls back to a call of Linux 2.4's when it answers
-# ENOSYS, or where no thread or directory descriptor of the old kernel's
-# could be given to it anyway:
-#   240 futex (only with a second thread), 242 sched_getaffinity
-#   (sysconf's count of processors, which stays 1 without it), 248
-#   exit_group (then exit), 256 set_tid_address (then getpid), 263 and 403
-#   clock_gettime (then gettimeofday, for CLOCK_REALTIME), 265 and 407
-#   clock_nanosleep (then nanosleep), 269 utimes, 326 futimesat and 348
-#   utimensat (each then the next, then utime), 281 to 297, the socket
-#   calls (then socketcall), 327 fstatat64 (stat, lstat and fstat take the
-#   old calls; only a real directory descriptor reaches it), 338
+# Calls numbered 226 and above (beyond mid-2.4 ARM kernels' table, which
+# ends at readahead, 225) that a program may hold: each one that the C
+# library makes only with a fallback to a call of Linux 2.4's when it
+# answers ENOSYS, or where nothing of the old kernel's could be given to
+# it anyway:
+#   238 tkill (then kill: there each thread is a process), 239 sendfile64
+#   (then sendfile, 187), 240 futex and 422 futex_time64 (then a sleep in
+#   slices: with one thread only a signal handler can wake a wait), 242
+#   sched_getaffinity (sysconf's count of processors, which stays 1
+#   without it), 248 exit_group (then exit), 256 set_tid_address (then
+#   getpid), 262 and 404 clock_settime (then settimeofday), 263 and 403
+#   clock_gettime and 264 clock_getres (then gettimeofday for the
+#   real-time clocks, times() for the monotonic and CPU-time ones), 265
+#   and 407 clock_nanosleep (then nanosleep), 266 statfs64 and 267
+#   fstatfs64 (then statfs and fstatfs, 99 and 100), 269 utimes, 326
+#   futimesat, 348 utimensat and 412 utimensat_time64 (each then the next,
+#   then utime, for a descriptor through its name in /proc), 281 to 297,
+#   the socket calls, and 366 accept4 (then socketcall, and accept4 then
+#   accept), 365 recvmmsg and 374 sendmmsg (then a recvmsg or a sendmsg
+#   for each message), 327 fstatat64 (stat, lstat and fstat take the old
+#   calls; only a real directory descriptor reaches it), 338
 #   set_robust_list (only for a robust mutex, whose owner dies: never with
 #   one thread), 358 dup3 (then dup2 and fcntl), 359 pipe2 (then pipe and
 #   fcntl), 369 prlimit64 (then getrlimit and setrlimit), 397 statx (then
-#   stat64 and the others), 412 utimensat_time64 (only for a time past
-#   2038, then the calls above), 422 futex_time64 (then futex: only with a
-#   second thread).
-late_with_fallback=" 240 242 248 256 263 265 269 $(seq -s ' ' 281 297) 326 327 338 348 358 359 369 397 403 407 412 422 "
+#   stat64 and the others).
+late_with_fallback=" 238 239 240 242 248 256 262 263 264 265 266 267 269 $(seq -s ' ' 281 297) 326 327 338 348 358 359 365 366 369 
+ 374 397 403 404 407 412 422 "
+floor=226
 
 status=0
 fail() {
@@ -68,7 +77,7 @@ for file in "$@"; do
       late=$(grep -oE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' <<<"$code" | awk '{print $NF}' | sort -u |
              while read -r n; do
                n=$((n - 0x900000))
-               if [ "$n" -ge 240 ] && [ "$n" -lt $((0x0f0000)) ] && [[ $late_with_fallback != *" $n "* ]]; then
+               if [ "$n" -ge "$floor" ] && [ "$n" -lt $((0x0f0000)) ] && [[ $late_with_fallback != *" $n "* ]]; then
                  echo "call $n"
                fi
              done)

@@ -77,6 +77,8 @@ program() {
   echo "$work/$1"
 }
 rejects "a program's call that Linux 2.4 lacks" "call 250" "$kernel_abi" oabi "$(program late_call)"
+rejects "a program's call above 2.4's last, 225, without a fallback" "call 229" "$kernel_abi" oabi \
+  "$(program late_call_after_225)"
 accepts "a program's late call with a fallback" "$kernel_abi" oabi "$(program late_call_with_fallback)"
 for abi in oabi eabi; do
   rejects "mvn rN, #0xf000 ($abi)" "uses the kernel's user-helper page" "$kernel_abi" "$abi" "$(build helper_mvn $abi)"
@@ -134,17 +136,18 @@ arm-linux-gnueabi-ar rcs "$work/printf.a" "$(build calls_printf eabi)"
 rejects "a call outside the allowed list" "printf" \
   "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$source/checks/device-library-imports.txt"
 
-# What libstdc++'s configure chose: a thread model, clock_gettime, or no
-# gettimeofday.
+# What libstdc++'s configure chose: a thread model, the clock_gettime
+# system call, or a steady_clock that is not monotonic.
 cxx_config=$source/checks/cxx_config_check.sh
 accepts "the C++ library's configuration" "$cxx_config" "$fixtures/cxx_config.h"
 sed 's|^/\* #undef _GLIBCXX_HAS_GTHREADS \*/|#define _GLIBCXX_HAS_GTHREADS 1|' "$fixtures/cxx_config.h" > "$work/threads.h"
 rejects "a C++ library with threads" "configure chose _GLIBCXX_HAS_GTHREADS" "$cxx_config" "$work/threads.h"
-sed 's|^/\* #undef _GLIBCXX_USE_CLOCK_REALTIME \*/|#define _GLIBCXX_USE_CLOCK_REALTIME 1|' "$fixtures/cxx_config.h" \
-  > "$work/clock.h"
-rejects "a C++ library on clock_gettime" "configure chose _GLIBCXX_USE_CLOCK_REALTIME" "$cxx_config" "$work/clock.h"
-grep -v GETTIMEOFDAY "$fixtures/cxx_config.h" > "$work/no-gettimeofday.h"
-rejects "a C++ library without gettimeofday" "found no gettimeofday" "$cxx_config" "$work/no-gettimeofday.h"
+sed 's|^/\* #undef _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL \*/|#define _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL 1|' \
+  "$fixtures/cxx_config.h" > "$work/clock.h"
+rejects "a C++ library on the clock_gettime system call" "configure chose _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL" \
+  "$cxx_config" "$work/clock.h"
+grep -v _GLIBCXX_USE_CLOCK_MONOTONIC "$fixtures/cxx_config.h" > "$work/not-steady.h"
+rejects "a C++ library whose steady_clock is not monotonic" "no monotonic clock" "$cxx_config" "$work/not-steady.h"
 
 # The documentation, one character away from its example files.
 docs=$checks/doc_examples_check.sh
