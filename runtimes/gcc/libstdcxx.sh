@@ -16,8 +16,10 @@
 #     thread-local storage and no atomics; <thread>, <mutex> and the like
 #     declare nothing, and a program that uses them fails to build;
 #   - the generic OS and locale layers (the GNU/Linux ones assume glibc);
-#   - no clock_gettime, which the handheld's kernel lacks: <chrono>'s
-#     clocks read gettimeofday;
+#   - <chrono>'s clocks on the C library's clock_gettime, steady_clock on
+#     CLOCK_MONOTONIC, which the C library gives from times() where the
+#     kernel has no POSIX clocks (never the system call itself, which has
+#     no such fallback);
 #   - no precompiled headers, no shared library;
 #   - built with -fno-gnu-unique, as every C++ program for the old ABI must
 #     be (its assembler refuses STB_GNU_UNIQUE symbols).
@@ -149,7 +151,7 @@ log=$work/log
  LIBS="-Wl,--start-group $lib/libc.a $in/libgcc/libgcc.a $in/libgcc/libgcc_eh.a -Wl,--end-group $lib/crtn.o" \
  "$src/libstdc++-v3/configure" --host="${cross%-}" --prefix=/ --disable-multilib --disable-shared \
    --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --disable-libstdcxx-threads \
-   --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=no \
+   --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=yes \
    --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=no >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" install DESTDIR="$staged" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
