@@ -205,6 +205,28 @@ check "from abort, gdb's backtrace goes through the C library to main" \
 "$gcc" -c "$work/game.c" -o "$work/game.o"
 check "the SDK's gcc alone makes an object for the core and the ABI" \
   '"$checks/armv4t_check.sh" "$work/game.o" >/dev/null && "$checks/kernel_abi_check.sh" "$abi" "$work/game.o" >/dev/null'
+# The compiler's own files, as it names them, are the SDK's: a program
+# linked with the libgcc that it names runs, and a build system that
+# looks in the folders that it lists finds the SDK's libraries alone. A
+# relocatable link (-r) makes an object that links into a program.
+# shellcheck disable=SC2034 # read by a check's condition
+named=$(for file in libgcc.a libc.a libstdc++.a crt1.o; do "$gcc" -print-file-name="$file"; done
+        "$gcc" -print-libgcc-file-name)
+check "-print-file-name and -print-libgcc-file-name name the SDK's libgcc.a, libc.a, libstdc++.a and crt1.o" \
+  '[ "$named" = "$(printf "$sdk/sysroot/lib/%s\n" libgcc.a libc.a libstdc++.a crt1.o libgcc.a)" ]'
+printf '%s\n' '#include <stdio.h>' 'int main(int argc, char **argv) { (void)argv;' \
+  '  printf("%lld\n", (1LL << 40) / (argc + 1)); return 0; }' > "$work/divides.c"
+check "a program linked with \$(gcc -print-libgcc-file-name) runs" \
+  '"$gcc" "$work/divides.c" "$("$gcc" -print-libgcc-file-name)" -o "$work/divides" && runs "$work/divides" 549755813888'
+check "-print-search-dirs lists the SDK's library folders alone" \
+  '[ "$("$gcc" -print-search-dirs | sed -n "s/^libraries: =//p")" = "$sdk/lib/:$sdk/sysroot/lib/" ] &&
+   [ "$("$gcc" --print-search-dirs | sed -n "s/^libraries: =//p")" = "$sdk/lib/:$sdk/sysroot/lib/" ]'
+printf 'int half(int n) { return n / 2; }\n' > "$work/half_of.c"
+printf '%s\n' '#include <stdio.h>' 'int half(int);' 'int main(void) { printf("%d\n", half(84)); return 0; }' \
+  > "$work/uses_half.c"
+check "a relocatable link (-r) works, and its object links into a program that runs" \
+  '"$gcc" -c "$work/half_of.c" -o "$work/half_of.o" && "$gcc" -r "$work/half_of.o" -o "$work/partial.o" &&
+   "$gcc" "$work/uses_half.c" "$work/partial.o" -o "$work/uses_half" && runs "$work/uses_half" 42'
 printf '#include <threads.h>\n#include <unwind.h>\nint main(void) { return 0; }\n' > "$work/threads.c"
 "$gcc" -M -MG "$work/threads.c" >"$work/threads.d" 2>/dev/null || true
 check "<threads.h>, which the SDK lacks, is found nowhere else; <unwind.h> is the compiler's" \
@@ -321,13 +343,13 @@ printf '%s\n' '#include <iostream>' '#include <string>' \
   '  return std::cin.good() ? 0 : 1; }' > "$work/cin.cpp"
 "$gxx" "$work/cin.cpp" -o "$work/cin"
 check "std::cin reads the program's standard input" 'runner=run_sdk runs "$work/cin" "42 handheld" < <(echo "41 handheld")'
-# <chrono>'s clocks read gettimeofday, never clock_gettime itself, which
-# the handheld's kernel lacks (the C library's gettimeofday falls back to
-# the kernel's own; the real-kernel test shows it).
+# <chrono>'s clocks ask the C library's clock_gettime, which falls back
+# where the handheld's kernel lacks the call (the real-kernel test shows
+# it), and never make the system call themselves.
 # shellcheck disable=SC2034 # read by a check's condition
 cxx_imports=$(arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a")
-check "<chrono> asks the C library for gettimeofday, not clock_gettime" \
-  'grep -q gettimeofday <<<"$cxx_imports" && ! grep -q clock_gettime <<<"$cxx_imports"'
+check "<chrono> asks the C library for clock_gettime, and makes no system call of its own" \
+  'grep -q clock_gettime <<<"$cxx_imports" && ! grep -qw syscall <<<"$cxx_imports"'
 
 # What the handheld cannot give a program fails to build: threads, their
 # locks, atomic read-modify-write (the ARMv4T core has no exclusive loads
