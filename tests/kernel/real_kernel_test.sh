@@ -26,9 +26,13 @@
 #
 # The SDK's C and C++ runtime (c_runtime.cpp, built with the build's SDK)
 # runs on each kernel, the old-ABI one with the 2.4 system-call floor:
-# stdio, time, files, stat, a 64-bit offset, signals, abort, an exception
-# and a system call by a number known only at run time, each with its
-# status.
+# stdio, the clocks, sleeps and waits, files and descriptors, stat, a
+# 64-bit offset, signals, abort, an exception, a system call by a number
+# known only at run time, the set*id calls, locks, itimers, System V IPC
+# and sockets, each with its status, and a stack guard that differs from
+# boot to boot. A probe without a C library shows the old-ABI kernel's
+# 2.4 interface: no call above 225, the indirect call with the base only,
+# no AT_RANDOM.
 #
 # That the kernel is as strict as the handheld's is shown too: a probe of
 # our own finds no set_tls and dies with SIGILL at the user helper, where
@@ -238,8 +242,21 @@ pread64|0|pwrite at 5 GiB 3, pread 3 "abc", size 5368709123\n
 signal|0|raise: handled 10\nkill: handled 12, and the program goes on\n
 abort|0|abort: the child ended by signal 6\n
 exception|0|unwound 3\nunwound 2\nunwound 1\ncaught: deep enough\n
-syscall|0|syscall(SYS_getpid) is getpid(): 1\n
+syscall|0|syscall(SYS_getpid) is getpid(): 1\nsetuid 0 setgid 0 seteuid 0 setegid 0 setreuid 0 setregid 0 setresuid 0 setresgid 0\n
+clocks|0|clock_gettime 0; over a busy loop clock() advances 1, monotonic 1 and never back 1, process CPU time 1, thread CPU time 1\nthe date set back 0: system_clock goes back 1, steady_clock on 1\nclock_getres 0, at most 10 ms 1; steady_clock is steady 1\nclock_nanosleep of 50 ms 0, took 50 ms to 1 s 1; to a time 50 ms ahead 0, reached 1\n
+waits|0|sem_timedwait of 1 s times out 1, after 1 s 1, under 0.2 s of CPU 1\nsetitimer 0; sem_wait woken by a handler's sem_post 1, under 0.2 s of CPU 1\npthread_cond_timedwait of 0.5 s times out 1, under 0.2 s of CPU 1\n
+descriptor|0|mount /proc 0; futimens 0 mtime 1000000004, futimes 0 mtime 1000000006, on a closed descriptor EBADF\nsendfile from offset 2: 5, offset now 7; from the file's position: 3; sent "23456012"\nstatvfs 0 fstatvfs 0 statfs 0 fstatfs 0; block size 1, names up to 255, the same file system 1\n
+kernel|0|flock 0, fcntl lock 0, madvise 0, setitimer and getitimer 0, 100 s set 1, alarm saw it 1\nsemop 0 value 1; shmat "shared" shmctl 0, attached 1; msgsnd 0 msgrcv 8 "message"; removed 0\nloopback up 0, listen 0, connect 0, accept4 close-on-exec 1, through it "ping" 1\nsocketpair 0, through it 1\n
 RUNTIME
+    # The stack guard: another in each of two boots, though the old-ABI
+    # kernel gives no AT_RANDOM.
+    local guard_status=0
+    # shellcheck disable=SC2034 # read by a check's condition
+    "$top/board/boot.sh" --no-mem --boots 2 "$kernel" "$files/c_runtime-$abi" guard | tr -d '\r' > "$work/guards" ||
+      guard_status=$?
+    check "$abi SDK runtime on this kernel: the stack guard differs from boot to boot" \
+      '[ "$guard_status" = 0 ] && [ "$(grep -cE "^guard [0-9a-f]{8}$" "$work/guards")" = 2 ] &&
+       [ "$(sort -u "$work/guards" | wc -l)" = 2 ]'
   fi
   # The probes are built where the build's own C library is at hand.
   [ -x "$files/board_probe-$abi" ] || return 0
@@ -347,6 +364,24 @@ else
   echo "FAILED: the probe under qemu-arm: status $got:"
   cat "$work/got"
   failed=$((failed + 1))
+fi
+
+# The old-ABI kernel's 2.4 interface, below the C library.
+abi_gcc oabi -nostdlib -static -ffreestanding -fno-stack-protector -O2 -o "$work/floor_probe" "$here/floor_probe.c"
+expect "the old-ABI kernel: the table ends at 225, the indirect call wants the base, no AT_RANDOM" "$oabi_kernel" 0 \
+  "call 225 (readahead of descriptor -1): EBADF
+call 230 (lgetxattr): ENOSYS
+indirect call of getpid (20), a bare number: ENOSYS
+indirect call of getpid, with the base: 1
+AT_RANDOM: absent
+" "$work/floor_probe"
+got=0
+qemu-arm -cpu ti925t "$work/floor_probe" > "$work/got" || got=$?
+if [ "$got" = 0 ] && grep -q "^call 230 (lgetxattr): something else$" "$work/got" &&
+   grep -q "bare number: something else$" "$work/got" && grep -q "^AT_RANDOM: given$" "$work/got"; then
+  pass "... where qemu-arm offers call 230, a bare indirect number and AT_RANDOM"
+else
+  fail "the floor probe under qemu-arm: status $got: $(cat "$work/got")"
 fi
 
 oabi_cases() {
