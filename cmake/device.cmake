@@ -36,6 +36,11 @@ message(STATUS "Building musl for ARMv4T, ABI ${CPUCTRL_DEVICE_ABI}, in ${MUSL_D
 cpuctrl_device_run("The SDK's C library" ${cpuctrl_runtimes}/musl/build.sh ${CMAKE_BINARY_DIR}
                    ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
 
+# Linux's user-space API headers, for the SDK (kept in the download cache).
+cpuctrl_device_run("The kernel's headers" ${cpuctrl_runtimes}/linux/headers.sh ${CMAKE_BINARY_DIR}
+                   ${CPUCTRL_DOWNLOAD_DIR})
+set(LINUX_HEADERS_DIR ${CMAKE_BINARY_DIR}/linux-headers)
+
 # The compiler's helpers, built from GCC's source for this ABI.
 cpuctrl_device_run("The compiler's helper library" ${cpuctrl_runtimes}/gcc/libgcc.sh ${CMAKE_BINARY_DIR}
                    ${CPUCTRL_DEVICE_ABI} ${CPUCTRL_DOWNLOAD_DIR})
@@ -117,7 +122,8 @@ add_custom_target(runtimes_checked ALL DEPENDS ${CMAKE_BINARY_DIR}/runtimes.chec
 # program for the handheld is built on, musl as built here (headers in
 # sysroot/include, sysroot/lib/libc.a with the maths library in it, and the
 # start files crt1.o, crti.o and crtn.o), the compiler helpers for this ABI
-# (sysroot/lib/libgcc.a, libgcc_eh.a) and the C++ library; and the compiler
+# (sysroot/lib/libgcc.a, libgcc_eh.a), the C++ library and Linux's headers
+# (sysroot/include/linux, asm, sound, ...); and the compiler
 # entries and tools that build programs with them (sdk/sdk.cmake). musl's
 # empty libm.a, libpthread.a, librt.a and the like stand beside libc.a, so
 # that -lm and the others find them, never the build machine's. It goes
@@ -130,5 +136,6 @@ install(DIRECTORY ${MUSL_DIR}/lib/ DESTINATION sysroot/lib)
 install(FILES ${DEVICE_LIBGCC} ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a
               ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a DESTINATION sysroot/lib)
 install(DIRECTORY ${DEVICE_LIBSTDCXX}/include/c++ DESTINATION sysroot/include)
+install(DIRECTORY ${LINUX_HEADERS_DIR}/include/ DESTINATION sysroot/include)
 
 include(${PROJECT_SOURCE_DIR}/sdk/sdk.cmake)

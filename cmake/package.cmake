@@ -37,6 +37,12 @@ list(GET gcc_source 0 CPUCTRL_GCC_TARBALL)
 list(GET gcc_source 1 CPUCTRL_GCC_SHA256)
 list(APPEND cpuctrl_licence_texts "${libgcc_dir}/src/COPYING3" gcc-COPYING3 "${libgcc_dir}/src/COPYING.RUNTIME"
      gcc-COPYING.RUNTIME)
+file(STRINGS ${LINUX_HEADERS_DIR}/.source linux_source LIMIT_COUNT 1)
+separate_arguments(linux_source)
+list(GET linux_source 0 CPUCTRL_LINUX_DEB)
+list(GET linux_source 1 CPUCTRL_LINUX_SHA256)
+list(APPEND cpuctrl_licence_texts "${LINUX_HEADERS_DIR}/COPYING" linux-COPYING "${LINUX_HEADERS_DIR}/GPL-2.0"
+     linux-GPL-2.0 "${LINUX_HEADERS_DIR}/Linux-syscall-note" linux-Linux-syscall-note)
 # Parts of libstdc++ under licences of their own, as their source files
 # state them.
 set(excerpts ${CMAKE_BINARY_DIR}/licence-excerpts)

@@ -21,7 +21,7 @@
 # of the kernel it built.
 #
 # The source is Debian's linux-source-6.1 package, pinned by its version
-# and SHA-256, kept in DOWNLOADS. The kernel is tinyconfig plus kernel.config and
+# and SHA-256 (runtimes/linux/source.sh), kept in DOWNLOADS. The kernel is tinyconfig plus kernel.config and
 # ABI.config, and goes to KERNELS/ABI-KEY/ (KERNELS defaults to
 # DOWNLOADS/kernel): zImage, versatile-pb.dtb, the kernel's gen_init_cpio
 # and SHA256SUMS, checked before every use. KEY hashes the source, the
@@ -31,6 +31,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/fetch.sh"
+. "$here/../../runtimes/linux/source.sh"
 
 key_only=""
 if [ "${1:-}" = --key ]; then
@@ -45,15 +46,11 @@ esac
 downloads=$2
 kernels=${3:-$downloads/kernel}
 cross=arm-linux-gnueabi-
-package=linux-source-6.1
-version=6.1.195-1
-deb=${package}_${version}_all.deb
-deb_sha256=974572b78ac55c6f32067270b9e9cf5b59e39e998e561454dfffb530bcdb3b6f
 patches=("$here/no-helpers-no-set-tls.patch")
 [ "$abi" != oabi ] || patches+=("$here/oabi-2.4-interface.patch")
 floor=226
 
-key=$({ echo "$deb_sha256"; cat "$here/kernel.config" "$here/$abi.config" "${patches[@]}" "$here/absent-below-226.txt" "$0"
+key=$({ echo "$linux_sha256"; cat "$here/kernel.config" "$here/$abi.config" "${patches[@]}" "$here/absent-below-226.txt" "$0"
         "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
 out=$kernels/$abi-$key
 if [ -n "$key_only" ]; then
@@ -66,20 +63,17 @@ if kept_or_locked "$out"; then
   echo "$out"
   exit 0
 fi
-echo "kernel: building $abi from $deb" >&2
+echo "kernel: building $abi from $linux_deb" >&2
 # A build killed outright (a test's time-out) leaves its scratch folder,
 # about 1.5 GB: the next build sweeps those of processes that have gone.
 sweep_scratch "$kernels" build
 work=$(mktemp -d "$kernels/.build.$$.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-apt_private "$work/apt"
-get_kernel_source() { apt_private_get download "$package=$version"; }
-fetch_verified "$downloads" "$deb" "$deb_sha256" get_kernel_source "Debian's $package package, version $version"
-
+fetch_linux "$downloads" "$work/apt"
 src=$work/src
 mkdir "$src"
-dpkg-deb --fsys-tarfile "$downloads/$deb" | tar -xOf - "./usr/src/$package.tar.xz" | tar --no-same-owner -xJf - -C "$src" --strip-components=1
+linux_unpack "$downloads" "$src"
 for patch_file in "${patches[@]}"; do
   patch -s -p1 -d "$src" < "$patch_file"
 done

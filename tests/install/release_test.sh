@@ -267,16 +267,16 @@ offline)
   layout "$1" oabi
   version=$2
   # The sources archive rebuilds the handheld programs with no network: its
-  # tarballs in a download folder (with the C++ library kept from the
-  # packaging's cache, which the programs do not contain), an apt-get that
-  # always fails.
+  # tarballs in a download folder (with the C++ library and the kernel's
+  # headers kept from the packaging's cache, which the programs do not
+  # contain), an apt-get that always fails.
   rebuild=$(mktemp -d)
   trap 'rm -rf "$rebuild"' EXIT
   mkdir -p "$rebuild/downloads" "$rebuild/bin"
   tar --no-same-owner -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$rebuild"
   cp "$rebuild/cpuctrl-$version-sources"/{dietlibc,musl,gcc}/*.tar.* "$rebuild/downloads/"
   downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' "$first/build/device/CMakeCache.txt")
-  cp -a "$downloads/libstdcxx" "$rebuild/downloads/" 2>/dev/null || true
+  cp -a "$downloads/libstdcxx" "$downloads/linux-headers" "$rebuild/downloads/" 2>/dev/null || true
   printf '#!/bin/sh\necho "apt-get $*" >> "%s/apt-calls"\nexit 100\n' "$rebuild" > "$rebuild/bin/apt-get"
   chmod +x "$rebuild/bin/apt-get"
   rebuilt() {
