@@ -227,6 +227,19 @@ printf '%s\n' '#include <stdio.h>' 'int half(int);' 'int main(void) { printf("%d
 check "a relocatable link (-r) works, and its object links into a program that runs" \
   '"$gcc" -c "$work/half_of.c" -o "$work/half_of.o" && "$gcc" -r "$work/half_of.o" -o "$work/partial.o" &&
    "$gcc" "$work/uses_half.c" "$work/partial.o" -o "$work/uses_half" && runs "$work/uses_half" 42'
+# Linux's headers, for the device interfaces that a game uses: they build
+# in C and C++ with the SDK's musl, and lay out an input event as the
+# kernel does (16 bytes, whatever musl's 64-bit time_t).
+printf '%s\n' '#include <linux/fb.h>' '#include <linux/input.h>' '#include <linux/joystick.h>' \
+  '#include <linux/soundcard.h>' '#include <sys/ioctl.h>' \
+  '_Static_assert(sizeof(struct input_event) == 16, "not the kernel'"'"'s input_event");' \
+  'int main(void) { struct fb_var_screeninfo s; int speed = 44100; struct js_event js; (void)js;' \
+  '  return ioctl(0, FBIOGET_VSCREENINFO, &s) + ioctl(0, SNDCTL_DSP_SPEED, &speed) + EVIOCGVERSION; }' \
+  > "$work/devices.c"
+check "Linux's framebuffer, input, joystick and sound headers build in C and C++, with the kernel's input_event" \
+  '"$gcc" -Wall -Werror -c "$work/devices.c" -o "$work/devices.o" &&
+   sed "s/_Static_assert/static_assert/" "$work/devices.c" > "$work/devices.cpp" &&
+   "$gxx" -Wall -Werror -c "$work/devices.cpp" -o "$work/devices-cxx.o"'
 printf '#include <threads.h>\n#include <unwind.h>\nint main(void) { return 0; }\n' > "$work/threads.c"
 "$gcc" -M -MG "$work/threads.c" >"$work/threads.d" 2>/dev/null || true
 check "<threads.h>, which the SDK lacks, is found nowhere else; <unwind.h> is the compiler's" \

@@ -26,6 +26,8 @@
 //   kernel     what the handheld's kernel has beyond the basics: file
 //              locks, madvise, an itimer, System V IPC, and sockets on the
 //              loopback device (socketcall, 102, on the old ABI)
+//   devices    the framebuffer's, input's, joystick's and sound's ioctls,
+//              from Linux's headers, on a file that is no device
 //   guard      prints the stack protector's guard, which must differ
 //              from run to run
 // Each prints what it found and exits 0.
@@ -39,6 +41,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/fb.h>
+#include <linux/input.h>
+#include <linux/joystick.h>
+#include <linux/soundcard.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -381,6 +387,30 @@ int descriptor_case()
     return 0;
 }
 
+// The kernel's device interfaces through Linux's own headers: each
+// ioctl on a file that is no such device answers ENOTTY, and an input
+// event is the kernel's 16 bytes, whatever the C library's time_t.
+int devices_case()
+{
+    static_assert(sizeof(input_event) == 16, "struct input_event is not the kernel's");
+    const int fd = open("/devices", O_RDWR | O_CREAT | O_TRUNC, 0644);
+    fb_var_screeninfo screen{};
+    int version = 0, speed = 44100;
+    unsigned char axes = 0;
+    const auto answer = [](int got) { return got == -1 && errno == ENOTTY ? "ENOTTY" : "?"; };
+    std::printf("FBIOGET_VSCREENINFO %s, EVIOCGVERSION %s, JSIOCGAXES %s, SNDCTL_DSP_SPEED %s\n",
+                answer(ioctl(fd, FBIOGET_VSCREENINFO, &screen)), answer(ioctl(fd, EVIOCGVERSION, &version)),
+                answer(ioctl(fd, JSIOCGAXES, &axes)), answer(ioctl(fd, SNDCTL_DSP_SPEED, &speed)));
+    input_event event{};
+    event.input_event_sec = 1;
+    event.type = EV_KEY;
+    std::printf("an input event of %zu bytes, at %lld s\n", sizeof event,
+                static_cast<long long>(event.input_event_sec));
+    close(fd);
+    unlink("/devices");
+    return 0;
+}
+
 int guard_case()
 {
     std::printf("guard %08lx\n", static_cast<unsigned long>(__stack_chk_guard));
@@ -473,7 +503,7 @@ int main(int argc, char **argv)
                  {"waits", waits_case},         {"files", files_case},     {"descriptor", descriptor_case},
                  {"pread64", pread64_case},     {"signal", signal_case},   {"abort", abort_case},
                  {"exception", exception_case}, {"syscall", syscall_case}, {"kernel", kernel_case},
-                 {"guard", guard_case}};
+                 {"devices", devices_case},     {"guard", guard_case}};
     for (const auto &c : cases) {
         if (argc == 2 && std::strcmp(argv[1], c.name) == 0) {
             return c.run();

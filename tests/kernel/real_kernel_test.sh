@@ -247,6 +247,7 @@ clocks|0|clock_gettime 0; over a busy loop clock() advances 1, monotonic 1 and n
 waits|0|sem_timedwait of 1 s times out 1, after 1 s 1, under 0.2 s of CPU 1\nsetitimer 0; sem_wait woken by a handler's sem_post 1, under 0.2 s of CPU 1\npthread_cond_timedwait of 0.5 s times out 1, under 0.2 s of CPU 1\n
 descriptor|0|mount /proc 0; futimens 0 mtime 1000000004, futimes 0 mtime 1000000006, on a closed descriptor EBADF\nsendfile from offset 2: 5, offset now 7; from the file's position: 3; sent "23456012"\nstatvfs 0 fstatvfs 0 statfs 0 fstatfs 0; block size 1, names up to 255, the same file system 1\n
 kernel|0|flock 0, fcntl lock 0, madvise 0, setitimer and getitimer 0, 100 s set 1, alarm saw it 1\nsemop 0 value 1; shmat "shared" shmctl 0, attached 1; msgsnd 0 msgrcv 8 "message"; removed 0\nloopback up 0, listen 0, connect 0, accept4 close-on-exec 1, through it "ping" 1\nsocketpair 0, through it 1\n
+devices|0|FBIOGET_VSCREENINFO ENOTTY, EVIOCGVERSION ENOTTY, JSIOCGAXES ENOTTY, SNDCTL_DSP_SPEED ENOTTY\nan input event of 16 bytes, at 1 s\n
 RUNTIME
     # The stack guard: another in each of two boots, though the old-ABI
     # kernel gives no AT_RANDOM.
