@@ -50,7 +50,7 @@ patches=("$here/no-helpers-no-set-tls.patch")
 [ "$abi" != oabi ] || patches+=("$here/oabi-2.4-interface.patch")
 floor=226
 
-key=$({ echo "$linux_sha256"; cat "$here/kernel.config" "$here/$abi.config" "${patches[@]}" "$here/absent-below-226.txt" "$0"
+key=$({ echo "$linux_sha256"; cat "$here/kernel.config" "$here/$abi.config" "${patches[@]}" "$here/absent-below-226.txt" "$here/absent_check.sh" "$0"
         "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
 out=$kernels/$abi-$key
 if [ -n "$key_only" ]; then
@@ -107,26 +107,9 @@ while read -r line; do
 done < "$work/fragment"
 kmake -j"$(nproc)" zImage versatile-pb.dtb
 
-# The calls below 226 that answer ENOSYS on the kernel built: the entries
-# of its table that are sys_ni_syscall (COND_SYSCALL makes each call that
-# the configuration leaves out an alias of it). They must be the listed
-# ones, so that an option lost or a call newly left out is seen.
-nm=${cross}nm
-table_at=$("$nm" "$work/build/vmlinux" | awk '$3 == "sys_call_table" { print $1 }')
-ni_at=$("$nm" "$work/build/vmlinux" | awk '$3 == "sys_ni_syscall" { print $1 }')
-"${cross}objdump" -s --start-address=0x"$table_at" --stop-address=$((0x$table_at + floor * 4)) "$work/build/vmlinux" |
-  awk '/^ [0-9a-f]+ / { $0 = substr($0, 11, 35); for (i = 1; i <= NF; i++) print $i }' |
-  awk -v ni="$ni_at" '{ w = substr($1,7,2) substr($1,5,2) substr($1,3,2) substr($1,1,2); if (w == ni) print NR - 1 }' \
-  > "$work/absent"
-[ "$(wc -l < "$work/absent")" -gt 0 ] || { echo "build.sh: no system-call table found in the kernel" >&2; exit 1; }
-if ! diff <(sed 's/#.*//' "$here/absent-below-226.txt" | awk -v abi="$abi" '$2 == abi || $2 == "both" { print $1 }' | sort -n) \
-     "$work/absent" \
-     > "$work/absent.diff"; then
-  echo "build.sh: the $abi kernel's calls below $floor that answer ENOSYS are not those of absent-below-226.txt" \
-    "(< listed, > found):" >&2
-  cat "$work/absent.diff" >&2
-  exit 1
-fi
+# The calls below 226 that answer ENOSYS on the kernel built must be the
+# listed ones.
+"$here/absent_check.sh" "$work/build/vmlinux" "$abi" "$here/absent-below-226.txt" "$floor"
 
 staged=$work/out
 mkdir "$staged"

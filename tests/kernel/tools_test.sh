@@ -2,8 +2,9 @@
 # The real-kernel test's own tools, shown refusing what they must:
 #   tools_test.sh DOWNLOADS
 # - build.sh: the scratch of a build that was killed is swept; its cache
-#   key changes with each configuration (the ABI's and the shared one) and
-#   the patch; a cached kernel whose files fail its
+#   key changes with each configuration (the ABI's and the shared one),
+#   the patches and the list of calls that answer ENOSYS, whose check
+#   refuses a table with one more or one fewer; a cached kernel whose files fail its
 #   SHA256SUMS is not used; an option that the kernel's configuration
 #   lacks fails the build and is named;
 # - qemu.sh: the board emulator's cache key changes with the board's patch,
@@ -13,8 +14,10 @@
 #   that never ends is stopped after BOOT_SECONDS, and the boot ends with
 #   status 124; the emulator's own failures (an init file that is not
 #   there, a log or final window that cannot be written) end it at once
-#   with status 125 and the emulator's words; a program's path may hold a
-#   space, its own name not;
+#   with status 125 and the emulator's words, as does an emulator that
+#   writes no final window where a stale one lay; with --boots N the
+#   status is the last run's; a program's path may hold a space, its own
+#   name not;
 # - regs_h.sh refuses a header without the register map;
 # - abi_of.sh, which picks the kernel for scripts/sim --board: old ABI or
 #   EABI, from the ELF header.
@@ -29,8 +32,9 @@ trap 'rm -rf "$work"' EXIT
 . "$source/scripts/lib/abi.sh"
 
 tree=$work/tree
-mkdir -p "$tree/scripts/lib" "$tree/lib" "$tree/sim" "$work/kernels" "$work/bin"
+mkdir -p "$tree/scripts/lib" "$tree/lib" "$tree/sim" "$tree/runtimes" "$work/kernels" "$work/bin"
 cp -r "$source/board" "$tree/"
+cp -r "$source/runtimes/linux" "$tree/runtimes/"
 cp "$source/scripts/lib/fetch.sh" "$source/scripts/lib/regs_h.sh" "$tree/scripts/lib/"
 cp "$source/lib/regs.hpp" "$tree/lib/"
 cp "$source/sim/power_on.hpp" "$tree/sim/"
@@ -39,7 +43,8 @@ key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
 oabi=$(key oabi)
 check "the two ABIs' kernels have keys of their own" '[ "$oabi" != "$(key eabi)" ]'
-for input in oabi.config kernel.config no-helpers-no-set-tls.patch; do
+for input in oabi.config kernel.config no-helpers-no-set-tls.patch oabi-2.4-interface.patch absent-below-226.txt \
+             absent_check.sh; do
   cp "$tree/board/kernel/$input" "$work/saved"
   echo "# changed" >> "$tree/board/kernel/$input"
   check "a changed $input changes the key" '[ "$(key oabi)" != "$oabi" ]'
@@ -71,6 +76,33 @@ check "an option that the kernel lacks fails the build, named" \
   '! "$build" oabi "$downloads" "$work/kernels" >/dev/null 2>"$work/said" &&
    grep -q "lacks: CONFIG_NO_SUCH_OPTION_IN_ANY_KERNEL=y" "$work/said"'
 
+# The calls that answer ENOSYS below the floor: a table of ours, with
+# sys_ni_syscall where the list says, passes; one more or one fewer such
+# entry, or another ABI's list, fails, named.
+table() {
+  { echo '.text'; echo '.global _start'; echo '_start:'; echo 'sys_ni_syscall: bx lr'; echo 'getpid: bx lr'
+    echo 'sys_call_table:'
+    for ((n = 0; n < 226; n++)); do
+      if grep -qE "^$n (oabi|both) " "$source/board/kernel/absent-below-226.txt" && [ "$n" != "${1:-}" ] ||
+         [ "$n" = "${2:-}" ]; then
+        echo '.word sys_ni_syscall'
+      else
+        echo '.word getpid'
+      fi
+    done; } > "$work/table.S"
+  arm-linux-gnueabi-gcc -nostdlib -static "$work/table.S" -o "$work/table"
+}
+absent_check() { "$tree/board/kernel/absent_check.sh" "$work/table" "$1" "$tree/board/kernel/absent-below-226.txt" 226; }
+table
+check "the calls below 226 that answer ENOSYS: the listed ones pass" 'absent_check oabi 2>"$work/said"'
+check "... and another ABI's list does not" '! absent_check eabi 2>"$work/said"'
+table 51
+check "... nor a kernel that has one of them (51, acct)" \
+  '! absent_check oabi 2>"$work/said" && grep -qx "< 51" "$work/said"'
+table "" 20
+check "... nor a kernel that lacks one more (20, getpid)" \
+  '! absent_check oabi 2>"$work/said" && grep -qx "> 20" "$work/said"'
+
 # The emulator is built again when what it is built from changes.
 qemu_key() { "$tree/board/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
 # shellcheck disable=SC2034 # read by a check's condition
@@ -95,6 +127,34 @@ ended=0
 CPUCTRL_BOARD_QEMU="" "$source/board/boot.sh" "$kernel" "$work/forever" >/dev/null 2>"$work/said" || ended=$?
 check "without the board's emulator, boot.sh refuses to boot" \
   '[ "$ended" -eq 2 ] && grep -q "names no emulator" "$work/said"'
+# An emulator of our own that writes, for each boot, the panic of a
+# program ending with the next of STATUSES, and no final window: a stale
+# --final file is not taken for the board's (status 125), and with
+# --boots N the status is the last run's.
+fake=$work/fake-qemu
+cat > "$fake" <<'FAKE'
+#!/bin/sh
+while [ $# -gt 0 ]; do
+  case $1 in -serial) console=${2#file:}; shift ;; esac
+  shift
+done
+for status in $STATUSES; do
+  printf 'run\nKernel panic - not syncing: Attempted to kill init! exitcode=0x%08x\n' $((status << 8)) >> "$console"
+done
+FAKE
+chmod +x "$fake"
+echo "stale" > "$work/stale-final"
+ended=0
+STATUSES=2 CPUCTRL_BOARD_QEMU=$fake "$source/board/boot.sh" --final "$work/stale-final" "$kernel" "$work/forever" \
+  >/dev/null 2>"$work/said" || ended=$?
+check "an emulator that writes no final window, a stale one in its place: status 125, the file gone" \
+  '[ "$ended" -eq 125 ] && grep -q "wrote no" "$work/said" && [ ! -e "$work/stale-final" ]'
+ended=0
+STATUSES="43 44 8" CPUCTRL_BOARD_QEMU=$fake "$source/board/boot.sh" --boots 3 "$kernel" "$work/forever" \
+  >"$work/runs" 2>&1 || ended=$?
+check "with --boots 3, each run's output and the last run's status" \
+  '[ "$ended" -eq 8 ] && [ "$(grep -c "^run" "$work/runs")" = 3 ]'
+
 CPUCTRL_BOARD_QEMU=$("$source/board/qemu.sh" "$downloads" 2>/dev/null | tail -1)/qemu-system-arm
 export CPUCTRL_BOARD_QEMU
 # shellcheck disable=SC2034 # read by a check's condition
