@@ -165,12 +165,16 @@ check "the runner refuses a root whose dev/mem is no image, and runs nothing" \
 # The debugger: the SDK's gdb on the runner's gdb stub (a Unix socket of
 # the test's own), libstdc++'s pretty-printers loaded. It stops at a
 # breakpoint in a game's function and prints a std::string and a vector as
-# values and a backtrace to main; and from abort, through the C library's
-# frames, a backtrace that reaches main.
-printf '%s\n' '#include <cstdio>' '#include <cstdlib>' '#include <string>' '#include <vector>' \
+# values and a backtrace to main; and from abort, or a fault inside
+# memset, memmove or memcpy, through the C library's frames, a backtrace
+# that reaches main.
+printf '%s\n' '#include <cstdio>' '#include <cstdlib>' '#include <cstring>' '#include <string>' '#include <vector>' \
   'static int clock_of(const std::string &name, const std::vector<int> &hz)' \
   '{ std::printf("%s\n", name.c_str()); if (hz.empty()) std::abort(); return hz.back(); }' \
-  'int main(int argc, char **) { std::string name = "handheld"; std::vector<int> hz{199, 99, 80};' \
+  'static void clear_at(char *p, const char *how) { if (std::strcmp(how, "memset") == 0) std::memset(p, 0, 100);' \
+  '  else if (std::strcmp(how, "memmove") == 0) std::memmove(p + 8, p, 100); else std::memcpy(p + 200, p, 100); }' \
+  'int main(int argc, char **argv) { std::string name = "handheld"; std::vector<int> hz{199, 99, 80};' \
+  '  if (argc > 1 && std::strncmp(argv[1], "mem", 3) == 0) clear_at(reinterpret_cast<char *>(0x100), argv[1]);' \
   '  if (argc > 1) hz.clear(); return clock_of(name, hz) == 80 ? 0 : 1; }' > "$work/debugged.cpp"
 "$gxx" -g -O0 "$work/debugged.cpp" -o "$work/debugged"
 # debug COMMANDS [ARGUMENTS...]: the program under the runner's stub, and
@@ -196,6 +200,15 @@ debug "continue;bt" abort
 check "from abort, gdb's backtrace goes through the C library to main" \
   'grep -q "SIGABRT" "$work/gdb.out" && grep -q " in abort ()" "$work/gdb.out" &&
    grep -q " in main (.*) at .*debugged.cpp" "$work/gdb.out" || { cat "$work/gdb.out"; false; }'
+# A fault inside the C library's assembly (after it has saved registers
+# on the stack): the backtrace goes through its caller to main.
+for routine in memset memmove memcpy; do
+  debug "continue;bt" "$routine"
+  check "from a fault inside $routine, gdb's backtrace goes through its caller to main" \
+    'grep -q "SIGSEGV" "$work/gdb.out" && grep -q "^#0 .* in [a-z_]* ()" "$work/gdb.out" &&
+     grep -q "^#1 .* clear_at (" "$work/gdb.out" && grep -q "^#2 .* main (.*) at .*debugged.cpp" "$work/gdb.out" ||
+     { cat "$work/gdb.out"; false; }'
+done
 
 # The compiler entries alone, for a compile on its own: they give the core,
 # ABI and float (the object passes both checks), and only the SDK's
