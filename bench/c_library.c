@@ -1,10 +1,12 @@
 /* What the C library's hot routines cost, counted in guest instructions by
  * qemu's instruction-count plugin (bench/c_library.sh): one routine, named
  * by the argument, run over 150 KiB buffers ROUNDS times; "none" does the
- * set-up alone, and is subtracted. */
+ * set-up alone, and is subtracted; "mmap-20" maps 20 regions, for the
+ * bench's check of its count of system calls. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 enum { SIZE = 150 * 1024, ROUNDS = 20, BLOCKS = 1000 };
 static unsigned char a[SIZE + 64], b[SIZE + 64];
@@ -40,6 +42,17 @@ int main(int argc, char **argv)
             for (int i = 0; i < BLOCKS; i++) {
                 sink = malloc(8192);
                 free(sink);
+            }
+        } else if (strcmp(what, "malloc-8k-range") == 0) {
+            /* Blocks of 8 KiB to 8.25 KiB, each freed before the next. */
+            for (int i = 0; i < BLOCKS; i++) {
+                sink = malloc(8192 + (size_t)(i * 37 + r * 101) % 257);
+                free(sink);
+            }
+        } else if (strcmp(what, "mmap-20") == 0) {
+            /* The bench's own check: 20 regions mapped, in the first round. */
+            for (int i = 0; i < 20 && r == 0; i++) {
+                sink = mmap(0, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             }
         } else if (strcmp(what, "printf") == 0) {
             char text[64];

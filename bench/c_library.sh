@@ -3,17 +3,22 @@
 # instructions (qemu's instruction-count plugin, tests/plugin/insn.c of the
 # pinned qemu tarball, built with the host's gcc and glib and loaded by
 # Debian's qemu-arm): bench/c_library.c's routines over 150 KiB buffers,
-# per byte, and its loops of small-block churn, 8 KiB blocks and integer
-# printf, in all:
+# per byte, and its loops of small-block churn, 8 KiB blocks, blocks of 8
+# to 8.25 KiB and integer printf, and bench/cxx_library.cpp's std::string
+# built by += of std::to_string (against Debian's armel libstdc++), in
+# all:
 #   bench/c_library.sh [--check] DOWNLOADS BUILD...
 # BUILD is a device build (build/device, build/device-eabi), whose SDK is
-# installed into a scratch prefix and builds the program. With --check, the
-# limits hold, each with 3 % headroom: memset 0.12 instructions a byte,
-# aligned memcpy and memmove 0.16, a differently aligned memcpy 0.70,
-# strlen 1.5; small-block churn at most glibc's count; 1,000 malloc(8192)
-# and free with no system call a block; integer printf within 1.25 times
-# glibc's count. The counts are exact: the same binary counts the same
-# whatever the machine does.
+# installed into a scratch prefix and builds the programs. With --check,
+# the limits hold, each with 3 % headroom: memset 0.12 instructions a
+# byte, aligned memcpy and memmove 0.16, a differently aligned memcpy
+# 0.70, strlen 1.5; small-block churn and the 8 to 8.25 KiB blocks at
+# most glibc's count; 1,000 malloc(8192) and free with no system call a
+# block; integer printf within 1.25 times glibc's count, the std::string
+# within 1.1 times. The counts are exact: the same binary counts the same
+# whatever the machine does. Before it counts, the bench checks itself:
+# the set-up's count is subtracted (the set-up alone counts 0), mmap is
+# counted among the system calls, and a limit's headroom is 3 %, no more.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check=""
@@ -57,8 +62,11 @@ insns() {
 calls() { qemu-arm "${@:3}" -strace "$1" "$2" 2>&1 >/dev/null | grep -cE '^[0-9]+ (brk|mmap2?|munmap|mremap)\(' || true; }
 
 arm-linux-gnueabi-gcc -O2 -static "$here/c_library.c" -o "$work/glibc"
+arm-linux-gnueabi-g++ -O2 -static "$here/cxx_library.cpp" -o "$work/glibc-cxx"
 glibc_malloc=$(insns "$work/glibc" malloc)
+glibc_malloc_8k=$(insns "$work/glibc" malloc-8k-range)
 glibc_printf=$(insns "$work/glibc" printf)
+glibc_append=$(insns "$work/glibc-cxx" append)
 bytes=$((20 * 150 * 1024))
 failed=0
 # verdict VALUE LIMIT: with --check, $mark says whether VALUE keeps within
@@ -68,12 +76,26 @@ verdict() {
   [ -n "$check" ] || return 0
   if [ "$1" -le $(($2 * 103 / 100)) ]; then mark=ok; else mark=OVER; failed=1; fi
 }
+# The bench's own rules, on glibc's program: the set-up alone counts 0,
+# the 20 regions mapped are counted, and the headroom ends at 3 %.
+self_check() {
+  local none mapped
+  none=$(insns "$work/glibc" none)
+  mapped=$(calls "$work/glibc" mmap-20)
+  [ "$none" -eq 0 ] || { echo "c_library.sh: the set-up's count is not subtracted ($none)" >&2; return 1; }
+  [ "$mapped" -ge 20 ] || { echo "c_library.sh: 20 mappings counted as $mapped system calls" >&2; return 1; }
+  (check=1 failed=0
+   verdict 103 100 && [ "$mark" = ok ] && verdict 104 100 && [ "$mark" = OVER ]) ||
+    { echo "c_library.sh: a limit's headroom is not 3 %" >&2; return 1; }
+}
+self_check
 printf '%-28s %-8s %12s %14s %s\n' routine ABI instructions "per byte/call" limit
 for build in "$@"; do
   abi=$("$here/../scripts/lib/abi_of.sh" "$build/tool/cpuclock")
   cmake --install "$build" --prefix "$work/sdk-$abi" >/dev/null
   gcc=("$work/sdk-$abi"/bin/*-gcc)
   "${gcc[0]}" -O2 "$here/c_library.c" -o "$work/musl-$abi"
+  "${gcc[0]%gcc}g++" -O2 "$here/cxx_library.cpp" -o "$work/musl-cxx-$abi"
   for row in memset:120 memcpy:160 memmove:160 memcpy-unaligned:700 strlen:1500; do
     what=${row%%:*}
     limit=${row#*:}
@@ -86,6 +108,9 @@ for build in "$@"; do
   n=$(insns "$work/musl-$abi" malloc -cpu ti925t)
   verdict "$n" "$glibc_malloc"
   printf '%-28s %-8s %12d %14s  <= glibc %d %s\n' "malloc/free churn" "$abi" "$n" "" "$glibc_malloc" "$mark"
+  n=$(insns "$work/musl-$abi" malloc-8k-range -cpu ti925t)
+  verdict "$n" "$glibc_malloc_8k"
+  printf '%-28s %-8s %12d %14s  <= glibc %d %s\n' "malloc/free, 8 to 8.25 KiB" "$abi" "$n" "" "$glibc_malloc_8k" "$mark"
   n=$(calls "$work/musl-$abi" malloc-8192 -cpu ti925t)
   verdict "$n" 10
   printf '%-28s %-8s %12d %14s  <= 10 %s\n' "system calls, 1000 x 8 KiB" "$abi" "$n" "" "$mark"
@@ -93,5 +118,9 @@ for build in "$@"; do
   verdict $((n * 100 / glibc_printf)) 125
   printf '%-28s %-8s %12d %10d.%02dx  <= 1.25 x glibc %d %s\n' "integer printf" "$abi" "$n" $((n / glibc_printf)) \
     $((n * 100 / glibc_printf % 100)) "$glibc_printf" "$mark"
+  n=$(insns "$work/musl-cxx-$abi" append -cpu ti925t)
+  verdict $((n * 100 / glibc_append)) 110
+  printf '%-28s %-8s %12d %10d.%02dx  <= 1.1 x glibc %d %s\n' "std::string += to_string" "$abi" "$n" \
+    $((n / glibc_append)) $((n * 100 / glibc_append % 100)) "$glibc_append" "$mark"
 done
 [ "$failed" -eq 0 ]
