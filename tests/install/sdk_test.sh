@@ -143,6 +143,16 @@ printf '%s\n' '#include <stdio.h>' 'int main(int argc, char **argv) { (void)argc
 check "--argv0 NAME, or CPUCTRL_RUN_ARGV0, is the program's argv[0]" \
   'named=$(run_sdk --argv0 ./name "$work/name") && [ "$named" = ./name ] &&
    named=$(CPUCTRL_RUN_ARGV0=nm run_sdk "$work/name") && [ "$named" = nm ]'
+# --wrap, for a test suite that runs ./PROGRAM: the program, run by its
+# own name from its folder (a space in the path), prints that name as
+# argv[0] and ends as it does; a file that is no program is refused.
+mkdir -p "$work/wrapped dir"
+cp "$work/name" "$work/wrapped dir/name"
+printf 'not a program\n' > "$work/wrapped dir/notes"
+check "--wrap makes ./PROGRAM run through the runner, named ./PROGRAM, and refuses a file that is no program" \
+  'run_sdk --wrap "$work/wrapped dir/name" && named=$(cd "$work/wrapped dir" && ./name) && [ "$named" = ./name ] &&
+   [ -f "$work/wrapped dir/name.arm" ] && ! run_sdk --wrap "$work/wrapped dir/notes" 2>/dev/null &&
+   [ "$(cat "$work/wrapped dir/notes")" = "not a program" ]'
 # Between runs on a kept chip the PLLs settle: each value register takes its
 # setting, and the setting stays (cpuclock 0 10 250 sets the FPLL to
 # 0x5D04).

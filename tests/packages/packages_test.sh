@@ -9,7 +9,8 @@
 # --prefix naming the SDK, and nothing else), and with Debian's armel
 # cross compiler on its own glibc, statically (ARMv5TE, so run on qemu's
 # default core): libogg (autotools and libtool; installed into the SDK and
-# used through pkg-config), zlib (its own configure, which links with
+# used through pkg-config; its own "make check" through the runner's
+# --wrap), zlib (its own configure, which links with
 # CFLAGS alone), Lua 5.4, SQLite's shell and mawk (autoconf). The
 # packages' own test programs run, and so does a corpus of ours
 # (corpus/), on qemu-arm -cpu ti925t through the SDK's runner; what each
@@ -86,6 +87,13 @@ build_libogg() {
   make -j2
   make -C src test_bitwise test_framing
   { "${run[@]}" src/test_bitwise && "${run[@]}" src/test_framing; } >"$2/libogg-tests"
+  # Its own "make check", which runs ./test_bitwise and ./test_framing:
+  # through the runner's wrappers for the SDK's programs (armel's would
+  # need qemu-arm registered with the kernel, so it is left out).
+  case $1 in
+    oabi | eabi) "$target-run" --wrap src/test_bitwise src/test_framing ;;
+  esac
+  [ "$1" = armel ] || make --no-print-directory -s check >"$2/libogg-check"
   make install
   local flags="$extra_cppflags ${extra_ldflags} -logg"
   case $1 in oabi | eabi) flags=$("$target-pkg-config" --cflags --libs ogg) ;; esac
