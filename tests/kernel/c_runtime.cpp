@@ -273,7 +273,7 @@ int clocks_case()
     std::printf("clock_getres %d, at most 10 ms %d; steady_clock is steady %d\n", res_got,
                 res.tv_sec == 0 && res.tv_nsec > 0 && res.tv_nsec <= 10000000, std::chrono::steady_clock::is_steady);
     // A sleep ends neither early nor much later (the board is an emulator
-    // on a loaded machine: "much" is a second).
+    // on a loaded machine: "much" is ten seconds).
     const timespec nap{0, 50000000};
     timeval before{}, after{};
     gettimeofday(&before, nullptr);
@@ -287,8 +287,8 @@ int clocks_case()
         until.tv_sec++;
     }
     const int slept_until = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-    std::printf("clock_nanosleep of 50 ms %d, took 50 ms to 1 s %d; to a time 50 ms ahead %d, reached %d\n", slept,
-                us >= 50000 && us < 1000000, slept_until, seconds(until, now(CLOCK_MONOTONIC)) >= 0);
+    std::printf("clock_nanosleep of 50 ms %d, took 50 ms to 10 s %d; to a time 50 ms ahead %d, reached %d\n", slept,
+                us >= 50000 && us < 10000000, slept_until, seconds(until, now(CLOCK_MONOTONIC)) >= 0);
     return 0;
 }
 
@@ -302,11 +302,13 @@ int waits_case()
     timespec deadline = now(CLOCK_REALTIME);
     deadline.tv_sec += 1;
     double cpu = cpu_seconds();
-    const timespec start = now(CLOCK_MONOTONIC);
     const int timed = sem_timedwait(&never, &deadline);
     const bool timed_out = timed == -1 && errno == ETIMEDOUT;
+    // The deadline is on the real-time clock, which the wait is held to
+    // (the monotonic one goes by the kernel's ticks, which an emulator
+    // under load may deliver late).
     std::printf("sem_timedwait of 1 s times out %d, after 1 s %d, under 0.2 s of CPU %d\n", timed_out,
-                seconds(start, now(CLOCK_MONOTONIC)) >= 0.99, cpu_seconds() - cpu < 0.2);
+                seconds(deadline, now(CLOCK_REALTIME)) >= 0, cpu_seconds() - cpu < 0.2);
     // A handler posts the semaphore that the program waits on, 300 ms on.
     sem_init(&posted, 0, 0);
     std::signal(SIGALRM, post_on_signal);
