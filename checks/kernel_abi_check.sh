@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks device binaries and libraries for what the handheld's kernel
 # would refuse, which the emulator forgives:
-#   kernel_abi_check.sh oabi|eabi FILE...
+#   kernel_abi_check.sh [--no-thread-pointer] oabi|eabi FILE...
 # - the ELF EABI version of every file (and archive member): 0 for the old
 #   ABI, 5 for EABI;
 # - old ABI: every swi/svc carries its system-call number in the
@@ -12,16 +12,30 @@
 #   answers with ENOSYS (the allow-list below);
 # - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
 #   (the "mvn rN, #0xf000" idiom, or such an address as a literal), no
-#   __aeabi_read_tp or __arm_set_tls, and no stack-protector guard unless
-#   the C library's start-up sets it up (__init_ssp, musl's).
+#   __arm_set_tls, and no stack-protector guard unless the C library's
+#   start-up sets it up (__init_ssp, musl's);
+# - both: r9, the thread pointer, written only where the C library sets
+#   it (__set_thread_area, a new thread's __clone, longjmp's restoring it),
+#   so that code built without -ffixed-r9 cannot leave a signal handler or
+#   the rest of its thread with another thread pointer; and an
+#   __aeabi_read_tp, where one is defined, that reads r9 (the SDK's),
+#   not the kernel's helper page. --no-thread-pointer leaves out the rule
+#   of r9 for the tools' C library (dietlibc), whose programs have one
+#   thread and no thread pointer.
 # Files must be given unstripped: the symbols are checked, and literal pools
 # read as data only with them. A file without a symbol table is refused.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
 readelf=${READELF:-arm-linux-gnueabi-readelf}
 nm=${NM:-arm-linux-gnueabi-nm}
 
-. "$(dirname "$0")/../scripts/lib/abi.sh"
+. "$here/../scripts/lib/abi.sh"
+thread_pointer=1
+if [ "${1:-}" = --no-thread-pointer ]; then
+  thread_pointer=""
+  shift
+fi
 abi=$1
 shift
 abi_describe "$abi" || exit 2
@@ -68,8 +82,8 @@ for file in "$@"; do
              while read -r flags; do echo $(( 0x$flags >> 24 )); done | sort -u)
   [ "$versions" = "$want_version" ] || fail "ELF EABI version ${versions//$'\n'/, }, not $want_version"
 
-  code=$("$objdump" -d --no-show-raw-insn "$file" |
-         awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {print $2 "\t" $3}')
+  dump=$("$objdump" -d --no-show-raw-insn "$file")
+  code=$(awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {print $2 "\t" $3}' <<<"$dump")
   if [ "$abi" = oabi ]; then
     bad=$(grep -E '^(svc|swi)' <<<"$code" | grep -vE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' || true)
     [ -z "$bad" ] || fail "system calls without an old-ABI number:" "$bad"
@@ -87,6 +101,12 @@ for file in "$@"; do
   bad=$(grep -E -e '^mvn[a-z]*[[:space:]]+[a-z0-9]+, #61440' -e '^\.word[[:space:]]+0xffff0f[6-9a-f][0-9a-f]$' \
         <<<"$code" || true)
   [ -z "$bad" ] || fail "uses the kernel's user-helper page:" "$bad"
+  bad=$([ -z "$thread_pointer" ] || awk -f "$here/r9_writes.awk" <<<"$dump")
+  [ -z "$bad" ] || fail "writes r9, the thread pointer (built without -ffixed-r9?):" "$bad"
+  read_tp=$(awk '/^[0-9a-f]+ <__aeabi_read_tp>:$/ { on = 1; next } /^$/ { on = 0 }
+                 on && NF >= 2 { sub(/^[^\t]*\t/, ""); sub(/[ \t]*[;@].*$/, ""); gsub(/\t/, " "); print }' <<<"$dump")
+  [ -z "$read_tp" ] || [ "$read_tp" = $'mov r0, r9\nbx lr' ] ||
+    fail "defines an __aeabi_read_tp that does not read r9:" "$read_tp"
 
   if ! grep -qE '[[:space:]]\.symtab[[:space:]]' <<<"$("$readelf" -S -W "$file")"; then
     fail "has no symbol table: give the unstripped file"
@@ -95,7 +115,7 @@ for file in "$@"; do
   symbols=$("$nm" "$file" 2>/dev/null | awk '{print $NF}')
   guard='|__stack_chk_guard|__guard_setup'
   ! grep -qx __init_ssp <<<"$symbols" || guard=""
-  bad=$(grep -xE "__aeabi_read_tp|__arm_set_tls$guard" <<<"$symbols" || true)
+  bad=$(grep -xE "__arm_set_tls$guard" <<<"$symbols" || true)
   [ -z "$bad" ] || fail "needs the thread register or a stack guard:" "$bad"
 done
 [ $status -eq 0 ] && echo "kernel_abi_check: $# files, $abi_title, nothing the handheld's kernel lacks"

@@ -102,15 +102,19 @@ endfunction()
 
 # The runtimes that the programs here and the SDK's are made of, checked
 # once, when they change.
-set(cpuctrl_runtime_files
-    ${DIETLIBC_DIR}/bin-arm/dietlibc.a ${DIETLIBC_DIR}/bin-arm/start.o ${MUSL_DIR}/lib/libc.a
-    ${MUSL_DIR}/lib/crt1.o ${MUSL_DIR}/lib/crti.o ${MUSL_DIR}/lib/crtn.o ${DEVICE_LIBGCC}
+# The tools' C library has one thread and no thread pointer: r9 is its own.
+set(cpuctrl_tools_runtime_files ${DIETLIBC_DIR}/bin-arm/dietlibc.a ${DIETLIBC_DIR}/bin-arm/start.o)
+set(cpuctrl_sdk_runtime_files
+    ${MUSL_DIR}/lib/libc.a ${MUSL_DIR}/lib/crt1.o ${MUSL_DIR}/lib/crti.o ${MUSL_DIR}/lib/crtn.o ${DEVICE_LIBGCC}
     ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a)
+set(cpuctrl_runtime_files ${cpuctrl_tools_runtime_files} ${cpuctrl_sdk_runtime_files})
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/runtimes.checked
   COMMAND ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_runtime_files}
-  COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_DEVICE_ABI} ${cpuctrl_runtime_files}
+  COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_DEVICE_ABI} ${cpuctrl_sdk_runtime_files}
+  COMMAND ${cpuctrl_checks}/kernel_abi_check.sh --no-thread-pointer ${CPUCTRL_DEVICE_ABI} ${cpuctrl_tools_runtime_files}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/runtimes.checked
   DEPENDS ${cpuctrl_runtime_files} ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_checks}/kernel_abi_check.sh
+          ${cpuctrl_checks}/r9_writes.awk
           ${PROJECT_SOURCE_DIR}/scripts/lib/abi.sh
   VERBATIM)
 add_custom_target(runtimes_checked ALL DEPENDS ${CMAKE_BINARY_DIR}/runtimes.checked)

@@ -11,10 +11,10 @@
 #
 # It is GCC's libstdc++-v3, from the GCC tarball of gcc.sh (as libgcc.sh),
 # configured and built on its own, not as part of a whole GCC:
-#   - single-threaded: the handheld's kernel gives a static program no
-#     thread register and no user-helper page, so there are no threads, no
-#     thread-local storage and no atomics; <thread>, <mutex> and the like
-#     declare nothing, and a program that uses them fails to build;
+#   - with POSIX threads (GCC's gthr-posix.h as the thread layer, which a
+#     whole GCC build would link as gthr-default.h: without it configure
+#     quietly builds without threads) and thread-local storage, the thread
+#     pointer in r9 (scripts/lib/abi.sh);
 #   - the generic OS and locale layers (the GNU/Linux ones assume glibc);
 #   - <chrono>'s clocks on the C library's clock_gettime, steady_clock on
 #     CLOCK_MONOTONIC, which the C library gives from times() where the
@@ -120,15 +120,16 @@ tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=
 # configure writes these three even when the documentation is not built.
 tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
   gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
-# A Linux host takes the generic OS layer, and the thread model is GCC's
-# single-threaded one whatever the compiler was configured with.
+# A Linux host takes the generic OS layer, and the thread model is POSIX's
+# whatever the compiler was configured with.
 patch -s -p1 -d "$src" < "$here/12.2.0/libstdcxx.patch"
 cp "$here/12.2.0/libstdcxx.patch" "$src/"
 if grep -q 'os/gnu-linux"' "$src/libstdc++-v3/configure.host" ||
-   ! grep -q '^  target_thread_file=single$' "$src/libstdc++-v3/configure"; then
+   ! grep -q '^  target_thread_file=posix$' "$src/libstdc++-v3/configure"; then
   echo "libstdcxx.sh: configure's OS layer or thread model not found" >&2
   exit 1
 fi
+cp "$src/libgcc/gthr-posix.h" "$src/libgcc/gthr-default.h"
 # The unwinder's interface, as libgcc.sh builds the unwinder.
 mkdir "$work/unwind"
 cp "$src/libgcc/config/arm/unwind-arm.h" "$work/unwind/unwind.h"
@@ -150,9 +151,9 @@ log=$work/log
  LDFLAGS="-static -nostdlib $lib/crt1.o $lib/crti.o" \
  LIBS="-Wl,--start-group $lib/libc.a $in/libgcc/libgcc.a $in/libgcc/libgcc_eh.a -Wl,--end-group $lib/crtn.o" \
  "$src/libstdc++-v3/configure" --host="${cross%-}" --prefix=/ --disable-multilib --disable-shared \
-   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --disable-libstdcxx-threads \
+   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --enable-libstdcxx-threads \
    --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=yes \
-   --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=no >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
+   --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=yes >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" install DESTDIR="$staged" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 

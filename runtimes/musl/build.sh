@@ -5,7 +5,8 @@
 # port (1.2.3/armoabi), or eabi, musl's own "arm" (scripts/lib/abi.sh).
 # Both take the patches of 1.2.3/patches, for a core and a kernel that give
 # a static program no thread register, no kernel helper page and no
-# set_tls: the SDK is single-threaded. DOWNLOADS caches the pinned tarball
+# set_tls: the thread pointer is r9, and atomics take a lock with SWP.
+# DOWNLOADS caches the pinned tarball
 # (source.sh); DEST (a folder of the build tree) receives
 #   DEST/musl/include/        the headers
 #   DEST/musl/lib/libc.a      the C library, its maths library within

@@ -4,7 +4,10 @@
 #   oabi  the old ABI, the handheld's own kernel: system calls numbered in
 #         the SWI instruction, ELF EABI version 0
 #   eabi  EABI (every kernel from 2.6.16 on): ELF EABI version 5
-# and the ARM920T's core flags, without the ABI.
+# and the ARM920T's core flags, without the ABI, and the platform's rules
+# for whatever is linked into a program: r9 holds the thread pointer and
+# nothing else may use it, and atomic accesses go through the C library's
+# functions (ARMv4T has no atomic instruction but SWP).
 #
 # Sourced, `abi_describe NAME` sets, or fails on a name that is neither:
 #   abi_mabi       GCC's -mabi: apcs-gnu | aapcs-linux
@@ -13,7 +16,8 @@
 #                  armv4t-cpuctrl-linux-musleabi
 #   abi_musl_arch  musl's architecture: armoabi (this project's) | arm
 #   abi_elf        the ELF header's EABI version: 0 | 5
-#   abi_flags      the array of compiler flags: -mabi=... and the core's
+#   abi_flags      the array of compiler flags: -mabi=..., the core's and
+#                  the platform's
 # and `abi_gcc NAME ARGUMENTS...` compiles with those flags.
 # Run as `abi.sh NAME`, it prints those that CMake takes as KEY=VALUE lines
 # (cmake/abi.cmake: mabi, title, target, flags); as `abi.sh --of-elf VERSION`, it prints the name that
@@ -21,6 +25,7 @@
 
 abi_names=(oabi eabi)
 abi_core_flags=(-march=armv4t -marm -mfloat-abi=soft)
+abi_platform_flags=(-ffixed-r9 -fno-inline-atomics)
 
 # shellcheck disable=SC2034 # the abi_* variables are for the scripts that source this
 abi_describe() {
@@ -35,7 +40,7 @@ abi_describe() {
       echo "abi: '${1:-}' is no ABI of the handheld's (${abi_names[*]})" >&2
       return 2 ;;
   esac
-  abi_flags=(-mabi="$abi_mabi" "${abi_core_flags[@]}")
+  abi_flags=(-mabi="$abi_mabi" "${abi_core_flags[@]}" "${abi_platform_flags[@]}")
 }
 
 # abi_gcc NAME ARGUMENTS...: Debian's cross compiler, for that ABI and the

@@ -84,9 +84,15 @@ for abi in oabi eabi; do
   rejects "mvn rN, #0xf000 ($abi)" "uses the kernel's user-helper page" "$kernel_abi" "$abi" "$(build helper_mvn $abi)"
   rejects "a helper address as a literal ($abi)" "uses the kernel's user-helper page" \
     "$kernel_abi" "$abi" "$(build helper_literal $abi)"
-  rejects "__aeabi_read_tp ($abi)" "__aeabi_read_tp" "$kernel_abi" "$abi" "$(build read_tp $abi)"
-  rejects "a library that defines __aeabi_read_tp ($abi)" "__aeabi_read_tp" \
+  accepts "a call of __aeabi_read_tp ($abi)" "$kernel_abi" "$abi" "$(build read_tp $abi)"
+  rejects "an __aeabi_read_tp of the helper page's ($abi)" "defines an __aeabi_read_tp that does not read r9" \
     "$kernel_abi" "$abi" "$(build defines_read_tp $abi)"
+  accepts "the SDK's __aeabi_read_tp, from r9 ($abi)" "$kernel_abi" "$abi" "$(build defines_read_tp_r9 $abi)"
+  # r9 is the thread pointer: code built without -ffixed-r9 may not use it.
+  abi_describe "$abi"
+  arm-linux-gnueabi-gcc -mabi="$abi_mabi" "${abi_core_flags[@]}" -O1 -c "$fixtures/uses_r9.c" -o "$work/uses_r9-$abi.o"
+  rejects "code built without -ffixed-r9 ($abi)" "mix: ldr r9, [r0]" "$kernel_abi" "$abi" "$work/uses_r9-$abi.o"
+  accepts "the same code built with -ffixed-r9 ($abi)" "$kernel_abi" "$abi" "$(build uses_r9 $abi)"
   rejects "__arm_set_tls ($abi)" "__arm_set_tls" "$kernel_abi" "$abi" "$(build set_tls $abi)"
   rejects "a stack guard ($abi)" "__stack_chk_guard" \
     "$kernel_abi" "$abi" "$(build stack_guard $abi -fstack-protector-all)"
@@ -136,18 +142,21 @@ arm-linux-gnueabi-ar rcs "$work/printf.a" "$(build calls_printf eabi)"
 rejects "a call outside the allowed list" "printf" \
   "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$source/checks/device-library-imports.txt"
 
-# What libstdc++'s configure chose: a thread model, the clock_gettime
-# system call, or a steady_clock that is not monotonic.
+# What libstdc++'s configure chose: no threads, no thread-local storage,
+# the clock_gettime system call, or a steady_clock that is not monotonic.
 cxx_config=$source/checks/cxx_config_check.sh
 accepts "the C++ library's configuration" "$cxx_config" "$fixtures/cxx_config.h"
-sed 's|^/\* #undef _GLIBCXX_HAS_GTHREADS \*/|#define _GLIBCXX_HAS_GTHREADS 1|' "$fixtures/cxx_config.h" > "$work/threads.h"
-rejects "a C++ library with threads" "configure chose _GLIBCXX_HAS_GTHREADS" "$cxx_config" "$work/threads.h"
+for wanted in _GLIBCXX_HAS_GTHREADS _GLIBCXX_HAVE_TLS; do
+  sed "s|^#define $wanted 1|/* #undef $wanted */|" "$fixtures/cxx_config.h" > "$work/without.h"
+  rejects "a C++ library without $wanted" "configure left out $wanted" "$cxx_config" "$work/without.h"
+done
 sed 's|^/\* #undef _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL \*/|#define _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL 1|' \
   "$fixtures/cxx_config.h" > "$work/clock.h"
 rejects "a C++ library on the clock_gettime system call" "configure chose _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL" \
   "$cxx_config" "$work/clock.h"
 grep -v _GLIBCXX_USE_CLOCK_MONOTONIC "$fixtures/cxx_config.h" > "$work/not-steady.h"
-rejects "a C++ library whose steady_clock is not monotonic" "no monotonic clock" "$cxx_config" "$work/not-steady.h"
+rejects "a C++ library whose steady_clock is not monotonic" "configure left out _GLIBCXX_USE_CLOCK_MONOTONIC" \
+  "$cxx_config" "$work/not-steady.h"
 
 # The documentation, one character away from its example files.
 docs=$checks/doc_examples_check.sh

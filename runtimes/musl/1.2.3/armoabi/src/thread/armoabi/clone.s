@@ -19,7 +19,9 @@ __clone:
 	ldmfd sp!,{r4,r5,r6,r7}
 	bx lr
 
-1:	mov r0,r6
+	@ The child: its thread pointer, the tls argument, in r9.
+1:	mov r9,r3
+	mov r0,r6
 	bl 3f
 2:	swi 0x900001
 	b 2b
