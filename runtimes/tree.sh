@@ -52,6 +52,9 @@ unpack)
   tar -xf "$tarball" -C "$dir" --strip-components=1 --no-same-owner
   cd "$dir"
   git init -q
+  # New commits take the series' author too.
+  git config user.name "$GIT_AUTHOR_NAME"
+  git config user.email "$GIT_AUTHOR_EMAIL"
   printf '%s\n' 'build-*/' /arch/armoabi/ '/src/*/armoabi/' /crt/armoabi/ >> .git/info/exclude
   git add -A
   GIT_AUTHOR_DATE=$GIT_COMMITTER_DATE git commit -q -m "$runtime $version as released"
