@@ -3,6 +3,9 @@
  * by the argument, run over 150 KiB buffers ROUNDS times; "none" does the
  * set-up alone, and is subtracted; "mmap-20" maps 20 regions, for the
  * bench's check of its count of system calls. */
+#include <errno.h>
+#include <pthread.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +14,8 @@
 enum { SIZE = 150 * 1024, ROUNDS = 20, BLOCKS = 1000 };
 static unsigned char a[SIZE + 64], b[SIZE + 64];
 static void *volatile sink;
+static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+static atomic_int counter;
 
 int main(int argc, char **argv)
 {
@@ -60,6 +65,21 @@ int main(int argc, char **argv)
                 snprintf(text, sizeof text, "%d %u %x %ld", i * 7919, (unsigned)i * 104729u, (unsigned)i, -1L * i);
             }
             sink = text;
+        } else if (strcmp(what, "mutex") == 0) {
+            /* An uncontended lock and unlock, in a program of one thread. */
+            for (int i = 0; i < BLOCKS / ROUNDS; i++) {
+                pthread_mutex_lock(&mutex);
+                pthread_mutex_unlock(&mutex);
+            }
+        } else if (strcmp(what, "fetch-add") == 0) {
+            for (int i = 0; i < BLOCKS / ROUNDS; i++) {
+                atomic_fetch_add(&counter, i);
+            }
+        } else if (strcmp(what, "thread-pointer") == 0) {
+            /* errno is the thread's: each read finds the thread pointer. */
+            for (int i = 0; i < BLOCKS / ROUNDS; i++) {
+                sink = &errno;
+            }
         } else if (strcmp(what, "none") != 0) {
             return 2;
         }

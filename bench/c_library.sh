@@ -4,7 +4,9 @@
 # pinned qemu tarball, built with the host's gcc and glib and loaded by
 # Debian's qemu-arm): bench/c_library.c's routines over 150 KiB buffers,
 # per byte, and its loops of small-block churn, 8 KiB blocks, blocks of 8
-# to 8.25 KiB and integer printf, and bench/cxx_library.cpp's std::string
+# to 8.25 KiB, integer printf, an uncontended mutex lock and unlock,
+# atomic_fetch_add and a read of the thread pointer (errno's address), and
+# bench/cxx_library.cpp's std::string
 # built by += of std::to_string (against Debian's armel libstdc++), in
 # all:
 #   bench/c_library.sh [--check] DOWNLOADS BUILD...
@@ -15,7 +17,12 @@
 # 0.70, strlen 1.5; small-block churn and the 8 to 8.25 KiB blocks at
 # most glibc's count; 1,000 malloc(8192) and free with no system call a
 # block; integer printf within 1.25 times glibc's count, the std::string
-# within 1.1 times. The counts are exact: the same binary counts the same
+# and the mutex within 1.1 times, the thread pointer within glibc's, and
+# atomic_fetch_add within 2 times (glibc's takes the kernel's helper page,
+# which the handheld's kernel lacks; the SDK's takes a lock with SWP).
+# An empty program's text keeps within 1 KB of what it was before the C
+# library had threads (9,992 bytes on the old ABI, 10,104 on EABI), and
+# it makes no system call but set_tid_address at start and exit_group. The counts are exact: the same binary counts the same
 # whatever the machine does. Before it counts, the bench checks itself:
 # the set-up's count is subtracted (the set-up alone counts 0), mmap is
 # counted among the system calls, and a limit's headroom is 3 %, no more.
@@ -66,6 +73,10 @@ arm-linux-gnueabi-g++ -O2 -static "$here/cxx_library.cpp" -o "$work/glibc-cxx"
 glibc_malloc=$(insns "$work/glibc" malloc)
 glibc_malloc_8k=$(insns "$work/glibc" malloc-8k-range)
 glibc_printf=$(insns "$work/glibc" printf)
+declare -A glibc_count empty_before=([oabi]=9992 [eabi]=10104)
+for what in mutex fetch-add thread-pointer; do
+  glibc_count[$what]=$(insns "$work/glibc" "$what")
+done
 glibc_append=$(insns "$work/glibc-cxx" append)
 bytes=$((20 * 150 * 1024))
 failed=0
@@ -118,6 +129,28 @@ for build in "$@"; do
   verdict $((n * 100 / glibc_printf)) 125
   printf '%-28s %-8s %12d %10d.%02dx  <= 1.25 x glibc %d %s\n' "integer printf" "$abi" "$n" $((n / glibc_printf)) \
     $((n * 100 / glibc_printf % 100)) "$glibc_printf" "$mark"
+  for row in mutex:110:"mutex lock+unlock" fetch-add:200:atomic_fetch_add thread-pointer:100:"thread pointer"; do
+    what=${row%%:*} rest=${row#*:}
+    limit=${rest%%:*} title=${rest#*:}
+    theirs=${glibc_count[$what]}
+    n=$(insns "$work/musl-$abi" "$what" -cpu ti925t)
+    verdict $((n * 100 / theirs)) "$limit"
+    printf '%-28s %-8s %12d %10d.%02dx  <= %d.%02d x glibc %d %s\n' "$title" "$abi" "$n" $((n / theirs)) \
+      $((n * 100 / theirs % 100)) $((limit / 100)) $((limit % 100)) "$theirs" "$mark"
+  done
+  echo 'int main(void) { return 0; }' > "$work/empty.c"
+  "${gcc[0]}" -O2 "$work/empty.c" -o "$work/empty-$abi"
+  n=$(arm-linux-gnueabi-size "$work/empty-$abi" | awk 'NR == 2 { print $1 }')
+  verdict "$n" $((empty_before[$abi] + 1024))
+  printf '%-28s %-8s %12d %14s  <= %d + 1024 %s\n' "empty program, text bytes" "$abi" "$n" "" "${empty_before[$abi]}" \
+    "$mark"
+  calls=$(qemu-arm -cpu ti925t -strace "$work/empty-$abi" 2>&1 >/dev/null | sed -n 's/^[0-9]* \([a-z_0-9]*\)(.*/\1/p' |
+          tr '\n' ' ')
+  mark=""
+  if [ -n "$check" ]; then
+    if [ "$calls" = "set_tid_address exit_group " ]; then mark=ok; else mark=OVER; failed=1; fi
+  fi
+  printf '%-28s %-8s %27s  = set_tid_address exit_group %s\n' "empty program, system calls" "$abi" "$calls" "$mark"
   n=$(insns "$work/musl-cxx-$abi" append -cpu ti925t)
   verdict $((n * 100 / glibc_append)) 110
   printf '%-28s %-8s %12d %10d.%02dx  <= 1.1 x glibc %d %s\n' "std::string += to_string" "$abi" "$n" \

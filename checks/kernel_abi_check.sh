@@ -9,7 +9,9 @@
 #   and a program (an executable) makes no call that Linux 2.4 lacks
 #   (numbered 226 and above) but those that the SDK's C library makes
 #   only with a fallback to an older call, which the handheld's kernel
-#   answers with ENOSYS (the allow-list below);
+#   answers with ENOSYS (the allow-list below), counting the cancellation
+#   points, which go through the indirect call and whose numbers the C
+#   library notes in the section .cpuctrl.calls;
 # - both: no use of the kernel's user-helper page at 0xffff0f60..0xffff0fff
 #   (the "mvn rN, #0xf000" idiom, or such an address as a literal), no
 #   __arm_set_tls, and no stack-protector guard unless the C library's
@@ -29,6 +31,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-arm-linux-gnueabi-objdump}
 readelf=${READELF:-arm-linux-gnueabi-readelf}
 nm=${NM:-arm-linux-gnueabi-nm}
+objcopy=${OBJCOPY:-arm-linux-gnueabi-objcopy}
 
 . "$here/../scripts/lib/abi.sh"
 thread_pointer=1
@@ -70,6 +73,16 @@ late_with_fallback=" 238 239 240 242 248 256 262 263 264 265 266 267 269 $(seq -
  374 397 403 404 407 412 422 "
 floor=226
 
+# noted_calls FILE: the numbers of the calls noted in FILE's .cpuctrl.calls
+# (little-endian words, as the build machine's), as SWI numbers.
+noted_calls() {
+  local words
+  words=$(mktemp)
+  "$objcopy" --dump-section .cpuctrl.calls="$words" "$1" "$words.elf" 2>/dev/null || true
+  od -An -v -tu4 "$words" | tr -s ' ' '\n' | grep . | while read -r n; do printf '0x%x\n' $((n | 0x900000)); done
+  rm -f "$words" "$words.elf"
+}
+
 status=0
 fail() {
   echo "$file: $1"
@@ -88,7 +101,8 @@ for file in "$@"; do
     bad=$(grep -E '^(svc|swi)' <<<"$code" | grep -vE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' || true)
     [ -z "$bad" ] || fail "system calls without an old-ABI number:" "$bad"
     if [ "$("$readelf" -h "$file" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" = EXEC ]; then
-      late=$(grep -oE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' <<<"$code" | awk '{print $NF}' | sort -u |
+      late=$({ grep -oE '^(svc|swi)[a-z]*[[:space:]]+0x009[0-9a-f]{5}$' <<<"$code" | awk '{print $NF}'
+               noted_calls "$file"; } | sort -u |
              while read -r n; do
                n=$((n - 0x900000))
                if [ "$n" -ge "$floor" ] && [ "$n" -lt $((0x0f0000)) ] && [[ $late_with_fallback != *" $n "* ]]; then

@@ -80,6 +80,8 @@ rejects "a program's call that Linux 2.4 lacks" "call 250" "$kernel_abi" oabi "$
 rejects "a program's call above 2.4's last, 225, without a fallback" "call 229" "$kernel_abi" oabi \
   "$(program late_call_after_225)"
 accepts "a program's late call with a fallback" "$kernel_abi" oabi "$(program late_call_with_fallback)"
+rejects "a cancellation point that Linux 2.4 lacks, by its noted number" "call 336" "$kernel_abi" oabi \
+  "$(program late_cancellation_point)"
 for abi in oabi eabi; do
   rejects "mvn rN, #0xf000 ($abi)" "uses the kernel's user-helper page" "$kernel_abi" "$abi" "$(build helper_mvn $abi)"
   rejects "a helper address as a literal ($abi)" "uses the kernel's user-helper page" \

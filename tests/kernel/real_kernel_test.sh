@@ -259,6 +259,24 @@ RUNTIME
       '[ "$guard_status" = 0 ] && [ "$(grep -cE "^guard [0-9a-f]{8}$" "$work/guards")" = 2 ] &&
        [ "$(sort -u "$work/guards" | wc -l)" = 2 ]'
   fi
+  # Threads, where the build has its SDK: the cases of the SDK's threads
+  # program, with fork while threads run (which qemu-arm cannot run), on
+  # the EABI kernel; the old-ABI kernel, Linux 2.4, has none of the
+  # kernel's threads, and there pthread_create answers ENOSYS.
+  if [ -x "$files/threads-$abi" ]; then
+    local id program expected arguments want
+    if [ "$abi" = eabi ]; then
+      # shellcheck disable=SC2034 # id and program are the case's words
+      while read -r id program want_status expected arguments; do
+        want=$(cat "$programs/$expected.expected"; echo .)
+        expect "$abi threads on this kernel: $arguments" "$kernel" "$want_status" "${want%.}" --no-mem \
+          "$files/threads-$abi" "$arguments"
+      done < <(grep -E '^threads_[a-z_]+ threads ' "$programs/cases.txt"; echo "threads_fork threads 0 threads-fork fork")
+    else
+      expect "$abi threads on this kernel: pthread_create answers ENOSYS" "$kernel" 1 \
+        "pthread_create: Function not implemented"$'\n' --no-mem "$files/threads-$abi" count
+    fi
+  fi
   # The probes are built where the build's own C library is at hand.
   [ -x "$files/board_probe-$abi" ] || return 0
   local settled="0x4904 0x4904 0x4904 0x5d04 0x5d04
@@ -339,14 +357,17 @@ for abi in oabi eabi; do
 done
 
 # The SDK's runtime, for each ABI, built with the build's SDK as a game is.
+programs=$top/tests/install/sdk-programs
 for abi in oabi eabi; do
   build=${abi}_build
   [ -f "${!build}/cmake_install.cmake" ] && [ -d "${!build}/musl" ] || continue
   cmake --install "${!build}" --prefix "$files/sdk-$abi" >/dev/null
   gxx=("$files/sdk-$abi"/bin/*-g++)
   "${gxx[0]}" -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
-  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" >/dev/null ||
-    fail "the $abi SDK runtime program asks for what the handheld's kernel lacks"
+  gcc=("$files/sdk-$abi"/bin/*-gcc)
+  "${gcc[0]}" -O2 -pthread "$programs/threads.c" -o "$files/threads-$abi"
+  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" "$files/threads-$abi" >/dev/null ||
+    fail "the $abi SDK runtime programs ask for what the handheld's kernel lacks"
 done
 
 abi_gcc oabi -nostdlib -static -o "$work/probe" "$here/probe.S"

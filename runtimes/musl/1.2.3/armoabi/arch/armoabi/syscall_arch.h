@@ -143,9 +143,13 @@ __oabi_inline long __syscall6(long n, long a, long b, long c, long d, long e, lo
 	}
 }
 
-/* No second thread, so no cancellation: its points are plain calls, each
- * with its number in the SWI (see src/internal/syscall.h). */
-#define SYSCALL_CP_DIRECT
+/* A cancellation point goes through __syscall_cp_asm, whose SWI is the
+ * kernel's indirect call (113), its number in r0: each one's number is
+ * noted in the section .cpuctrl.calls, which is not loaded, so that the
+ * kernel-ABI check reads it there as it reads the others from their SWIs
+ * (see src/internal/syscall.h). */
+#define __syscall_cp_note(n) __extension__ ({ __asm__ ( \
+	".pushsection .cpuctrl.calls,\"\",%%progbits\n\t.word %c0\n\t.popsection" : : "i"(n) ); })
 
 #define SYSCALL_FADVISE_6_ARG
 

@@ -16,9 +16,9 @@ __cp_begin:
 	ldr r0,[r0]
 	cmp r0,#0
 	bne __cp_cancel
-	@ The old ABI's indirect call (113): the number in r0, the
-	@ arguments in r1..r6.
-	mov r0,r1
+	@ The old ABI's indirect call (113): the number, with the SWI's
+	@ base as 2.4 wants it, in r0, the arguments in r1..r6.
+	orr r0,r1,#0x900000
 	mov r1,r2
 	mov r2,r3
 	ldmfd ip,{r3,r4,r5,r6}
