@@ -94,10 +94,10 @@ stand_in "$(libstdcxx --key)" second
 libstdcxx 2>/dev/null
 check "a changed C library's key takes its own C++ library, not the one the build tree holds" \
   '[ "$(cat "$cxx/dest/libstdcxx/lib/libstdc++.a")" = second ]'
-sed 's|^/\* #undef _GLIBCXX_HAS_GTHREADS \*/|#define _GLIBCXX_HAS_GTHREADS 1|' \
-  "$source/tests/checks/fixtures/cxx_config.h" > "$work/threads.h"
+sed 's|^#define _GLIBCXX_HAS_GTHREADS 1|/* #undef _GLIBCXX_HAS_GTHREADS */|' \
+  "$source/tests/checks/fixtures/cxx_config.h" > "$work/threadless.h"
 echo "libgcc as built again" > "$cxx/dest/libgcc/.built-from"
-stand_in "$(libstdcxx --key)" threaded "$work/threads.h"
+stand_in "$(libstdcxx --key)" threadless "$work/threadless.h"
 check "a kept C++ library whose configuration the check refuses is refused on use" \
-  '! libstdcxx 2>"$work/said" && grep -q "configure chose _GLIBCXX_HAS_GTHREADS" "$work/said"'
+  '! libstdcxx 2>"$work/said" && grep -q "configure left out _GLIBCXX_HAS_GTHREADS" "$work/said"'
 exit $status

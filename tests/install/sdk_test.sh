@@ -387,27 +387,22 @@ cxx_imports=$(arm-linux-gnueabi-nm -u "$sdk/sysroot/lib/libstdc++.a")
 check "<chrono> asks the C library for clock_gettime, and makes no system call of its own" \
   'grep -q clock_gettime <<<"$cxx_imports" && ! grep -qw syscall <<<"$cxx_imports"'
 
-# What the handheld cannot give a program fails to build: threads, their
-# locks, atomic read-modify-write (the ARMv4T core has no exclusive loads
-# and stores, and the kernel no helper for them).
-# fails_to_build NAME SOURCE MESSAGE [FLAG...]
-fails_to_build() {
-  printf '%s\n' "$2" > "$work/$1.cpp"
+# Threads, their locks and atomic read-modify-write, which the SDK once
+# could not build, build with pkg-config's flags and -pthread, and run on
+# the runner, whose kernel has threads.
+# builds_and_runs NAME OUTPUT: $work/NAME.cpp built as NAME prints OUTPUT.
+builds_and_runs() {
   # shellcheck disable=SC2046
-  ! "$gxx" -std=c++17 "$work/$1.cpp" $(pc --cflags --libs) "${@:4}" -o "$work/$1" 2>"$work/$1.log" &&
-    grep -q "$3" "$work/$1.log"
+  "$gxx" -std=c++17 -pthread "$work/$1.cpp" $(pc --cflags --libs) -o "$work/$1" 2>"$work/$1.log" &&
+    runner=run_sdk runs "$work/$1" "$2"
 }
-check "std::thread fails to build" \
-  'fails_to_build thread "#include <thread>
-int main() { std::thread t([] {}); t.join(); }" "no matching function for call to .std::thread::thread"'
-check "std::mutex fails to build" \
-  'fails_to_build mutex "#include <mutex>
-std::mutex m;
-int main() { std::lock_guard<std::mutex> hold(m); }" "mutex. in namespace .std. does not name a type"'
-check "std::atomic's fetch_add fails to link" \
-  'fails_to_build atomic "#include <atomic>
-std::atomic<int> n;
-int main() { return n.fetch_add(1); }" "undefined reference to .__\(atomic_fetch\|sync_fetch_and\)_add_4"'
+printf '%s\n' '#include <cstdio>' '#include <mutex>' '#include <thread>' 'std::mutex m;' 'int n;' \
+  'int main() { std::thread t([] { std::lock_guard<std::mutex> hold(m); n = 41; }); t.join(); std::printf("%d\n", n + 1); }' \
+  > "$work/thread.cpp"
+check "std::thread and std::mutex build and run" 'builds_and_runs thread 42'
+printf '%s\n' '#include <atomic>' '#include <cstdio>' 'std::atomic<int> n{2};' \
+  'int main() { n.fetch_add(40); std::printf("%d\n", n.load()); }' > "$work/atomic.cpp"
+check "std::atomic's fetch_add builds and runs" 'builds_and_runs atomic 42'
 # The stack protector: the C library sets its guard up at start-up, and a
 # smashed stack ends the program (musl's check traps: SIGILL), where one
 # left whole returns.

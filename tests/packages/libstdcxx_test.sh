@@ -7,10 +7,12 @@
 # leans on (exceptions, strings and their numeric conversions, to_chars
 # and from_chars, iostreams' arithmetic, string and file streams, the
 # locale's num_put and num_get, containers, sorting, optional and variant,
-# error codes, complex numbers, the Mersenne twister), less those that ask
-# for what the SDK does not have (threads, the filesystem library, named
-# locales, wchar_t streams) or for the testsuite's own allocators and
-# iterators. Each is built as the testsuite builds it (its dg-options, with
+# error codes, complex numbers, the Mersenne twister) and of threads
+# (mutexes, condition variables, threads, async, promises, call_once,
+# this_thread, atomic_flag), less those that ask for what the SDK does not
+# have (threads, outside the threads' folders; the filesystem library,
+# named locales, wchar_t streams) or for the testsuite's own allocators
+# and iterators. Each is built as the testsuite builds it (its dg-options, with
 # testsuite_hooks.cc), and run in a folder of its own holding the
 # testsuite's data files. Every test that passes on the host must pass on
 # both ABIs, but for those of libstdcxx-gaps.txt, each listed with why.
@@ -31,13 +33,19 @@ folders=(18_support/exception 19_diagnostics/error_code 20_util/from_chars 20_ut
          25_algorithms/stable_sort 26_numerics/complex 26_numerics/random/mersenne_twister_engine
          27_io/basic_ifstream 27_io/basic_istream/extractors_arithmetic/char
          27_io/basic_ostream/inserters_arithmetic/char 27_io/basic_ofstream 27_io/basic_stringstream)
-not_here='dg-do (compile|link|preprocess|assemble)|dg-error|dg-require-(thread|gthreads|filesystem|namedlocale|sharedlib|atomic)'
-not_here+='|dg-options.*-pthread|dg-require-effective-target|target c\+\+2|wchar_t|testsuite_(allocator|iterators|new_operators|character|abi)'
+thread_folders=(29_atomics/atomic_flag 30_threads/async 30_threads/call_once 30_threads/condition_variable/members
+                30_threads/mutex 30_threads/promise/members 30_threads/thread/members 30_threads/this_thread)
+never='dg-do (compile|link|preprocess|assemble)|dg-error|dg-require-(filesystem|namedlocale|sharedlib)|target c\+\+2'
+never+='|wchar_t|testsuite_(allocator|iterators|new_operators|character|abi)'
+not_here="$never|dg-require-(thread|gthreads|atomic)|dg-options.*-pthread|dg-require-effective-target"
 
 tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$work" gcc-12.2.0/libstdc++-v3/testsuite
 suite=$work/gcc-12.2.0/libstdc++-v3/testsuite
 (cd "$suite" && find "${folders[@]}" -name '*.cc' | sort | while read -r t; do
    grep -Eq "$not_here" "$t" || echo "$t"
+ done
+ find "${thread_folders[@]}" -name '*.cc' | sort | while read -r t; do
+   if grep -q 'dg-do run' "$t" && ! grep -Eq "$never" "$t"; then echo "$t"; fi
  done) >"$work/tests"
 
 # The testsuite's own flags, as its scripts give them (none holds a space).
