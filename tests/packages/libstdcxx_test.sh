@@ -91,7 +91,7 @@ for f in host oabi eabi; do sed -n "s|^$f ||p" "$work/results" | sort >"$work/re
 
 count=$(wc -l <"$work/tests")
 passed=$(grep -c ' pass$' "$work/results-host" || true)
-check "the host passes most of the $count tests ($passed)" '[ "$passed" -ge $((count * 9 / 10)) ]'
+check "the host passes most of the $count tests ($passed)" '[ "$count" -gt 0 ] && [ "$passed" -ge $((count * 9 / 10)) ]'
 gaps=$(sed -n 's/^\([0-9][^ ]*\) .*/\1/p' "$here/libstdcxx-gaps.txt")
 # lost ABI: the tests that pass on the host and not on ABI.
 lost() { join <(sed -n 's/ pass$//p' "$work/results-host") <(grep -v ' pass$' "$work/results-$1" | cut -d' ' -f1); }
