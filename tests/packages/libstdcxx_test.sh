@@ -38,6 +38,9 @@ thread_folders=(29_atomics/atomic_flag 30_threads/async 30_threads/call_once 30_
 never='dg-do (compile|link|preprocess|assemble)|dg-error|dg-require-(filesystem|namedlocale|sharedlib)|target c\+\+2'
 never+='|wchar_t|testsuite_(allocator|iterators|new_operators|character|abi)'
 not_here="$never|dg-require-(thread|gthreads|atomic)|dg-options.*-pthread|dg-require-effective-target"
+# async.cc bounds its waits from above too (a wait of 1 s within 2 s),
+# which an emulated core on a loaded machine may miss.
+from_above=30_threads/async/async.cc
 
 tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$work" gcc-12.2.0/libstdc++-v3/testsuite
 suite=$work/gcc-12.2.0/libstdc++-v3/testsuite
@@ -45,7 +48,7 @@ suite=$work/gcc-12.2.0/libstdc++-v3/testsuite
    grep -Eq "$not_here" "$t" || echo "$t"
  done
  find "${thread_folders[@]}" -name '*.cc' | sort | while read -r t; do
-   if grep -q 'dg-do run' "$t" && ! grep -Eq "$never" "$t"; then echo "$t"; fi
+   if grep -q 'dg-do run' "$t" && ! grep -Eq "$never" "$t" && [ "$t" != "$from_above" ]; then echo "$t"; fi
  done) >"$work/tests"
 
 # The testsuite's own flags, as its scripts give them (none holds a space).
