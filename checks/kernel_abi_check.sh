@@ -17,7 +17,8 @@
 #   __arm_set_tls, and no stack-protector guard unless the C library's
 #   start-up sets it up (__init_ssp, musl's);
 # - both: r9, the thread pointer, written only where the C library sets
-#   it (__set_thread_area, a new thread's __clone, longjmp's restoring it),
+#   it (__set_thread_area, a new thread's __clone) or gives a thread back
+#   its own (longjmp, the unwinder's __restore_core_regs: r9_writes.awk),
 #   so that code built without -ffixed-r9 cannot leave a signal handler or
 #   the rest of its thread with another thread pointer; and an
 #   __aeabi_read_tp, where one is defined, that reads r9 (the SDK's),

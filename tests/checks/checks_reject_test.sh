@@ -94,6 +94,8 @@ for abi in oabi eabi; do
   abi_describe "$abi"
   arm-linux-gnueabi-gcc -mabi="$abi_mabi" "${abi_core_flags[@]}" -O1 -c "$fixtures/uses_r9.c" -o "$work/uses_r9-$abi.o"
   rejects "code built without -ffixed-r9 ($abi)" "mix: ldr r9, [r0]" "$kernel_abi" "$abi" "$work/uses_r9-$abi.o"
+  accepts "... but for the tools' C library, which has no thread pointer ($abi)" "$kernel_abi" --no-thread-pointer \
+    "$abi" "$work/uses_r9-$abi.o"
   accepts "the same code built with -ffixed-r9 ($abi)" "$kernel_abi" "$abi" "$(build uses_r9 $abi)"
   rejects "__arm_set_tls ($abi)" "__arm_set_tls" "$kernel_abi" "$abi" "$(build set_tls $abi)"
   rejects "a stack guard ($abi)" "__stack_chk_guard" \
