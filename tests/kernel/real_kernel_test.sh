@@ -30,9 +30,10 @@
 # 64-bit offset, signals, abort, an exception, a system call by a number
 # known only at run time, the set*id calls, locks, itimers, System V IPC
 # and sockets, each with its status, and a stack guard that differs from
-# boot to boot. A probe without a C library shows the old-ABI kernel's
-# 2.4 interface: no call above 225, the indirect call with the base only,
-# no AT_RANDOM.
+# boot to boot; the SDK's atomics case, and its threads cases on the EABI
+# kernel (on the old-ABI one, pthread_create answers ENOSYS). A probe
+# without a C library shows the old-ABI kernel's 2.4 interface: no call
+# above 225, the indirect call with the base only, no AT_RANDOM.
 #
 # That the kernel is as strict as the handheld's is shown too: a probe of
 # our own finds no set_tls and dies with SIGILL at the user helper, where
@@ -259,6 +260,14 @@ RUNTIME
       '[ "$guard_status" = 0 ] && [ "$(grep -cE "^guard [0-9a-f]{8}$" "$work/guards")" = 2 ] &&
        [ "$(sort -u "$work/guards" | wc -l)" = 2 ]'
   fi
+  # Atomics against signal handlers, each compare-and-swap interrupted at
+  # every instruction, as the kernel delivers the signals.
+  if [ -x "$files/atomics-$abi" ]; then
+    local atomics
+    atomics=$(cat "$programs/atomics.expected"; echo .)
+    expect "$abi atomics on this kernel, put right in signal handlers" "$kernel" 0 "${atomics%.}" --no-mem \
+      "$files/atomics-$abi"
+  fi
   # Threads, where the build has its SDK: the cases of the SDK's threads
   # program, with fork while threads run (which qemu-arm cannot run), on
   # the EABI kernel; the old-ABI kernel, Linux 2.4, has none of the
@@ -366,7 +375,9 @@ for abi in oabi eabi; do
   "${gxx[0]}" -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
   gcc=("$files/sdk-$abi"/bin/*-gcc)
   "${gcc[0]}" -O2 -pthread "$programs/threads.c" -o "$files/threads-$abi"
-  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" "$files/threads-$abi" >/dev/null ||
+  "${gcc[0]}" -O2 "$programs/atomics.c" -o "$files/atomics-$abi"
+  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" "$files/threads-$abi" "$files/atomics-$abi" \
+    >/dev/null ||
     fail "the $abi SDK runtime programs ask for what the handheld's kernel lacks"
 done
 
