@@ -97,6 +97,31 @@ static void semaphore_from_a_handler(void)
     signal(SIGSEGV, SIG_DFL);
 }
 
+/* atomic_flag_test_and_set from a handler that interrupts another between
+ * its load and its store, the same way: one of the two finds the flag
+ * clear, as with glibc. (A plain load and store, GCC's own for the old
+ * ABI, lets both find it clear.) */
+static atomic_flag *flag;
+static int handler_found;
+
+static void test_and_set(int sig)
+{
+    mprotect(flag, 4096, PROT_READ | PROT_WRITE);
+    handler_found = atomic_flag_test_and_set(flag);
+}
+
+static void flag_from_a_handler(void)
+{
+    int found;
+    flag = mmap(0, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    atomic_flag_clear(flag);
+    signal(SIGSEGV, test_and_set);
+    mprotect(flag, 4096, PROT_READ);
+    found = atomic_flag_test_and_set(flag);
+    printf("test-and-set: the handler found it set %d, the interrupted one %d\n", handler_found, found);
+    signal(SIGSEGV, SIG_DFL);
+}
+
 #ifdef __ARM_ARCH_4T__
 /* The C library's compare-and-swaps (hidden, but a static program links to
  * them): each one's code from its entry to its return. */
@@ -197,6 +222,7 @@ int main(void)
     c11();
     gnu();
     semaphore_from_a_handler();
+    flag_from_a_handler();
 #ifdef __ARM_ARCH_4T__
     every_instruction("compare-and-swap 4", (void *)__a_cas, 4);
     every_instruction("compare-and-swap 1", (void *)__a_cas1, 1);
