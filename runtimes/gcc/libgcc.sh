@@ -27,7 +27,8 @@
 # routines do nothing here (libunwind.patch), so that no coprocessor
 # instruction is built.
 # Left out: the atomics (linux-atomic.c), which call the kernel's helper
-# page (the SDK's C library has its own), and __clear_cache, an ARM-private system call. The memory barrier
+# page (the SDK's C library has its own), and __clear_cache, an
+# ARM-private system call. The memory barrier
 # that the compiler calls for ARMv4T, __sync_synchronize, only returns: the
 # ARM920T is a uniprocessor with no barrier instruction, and the helper
 # page's barrier, on kernels that have one, does nothing else there. No packaged libgcc

@@ -6,8 +6,8 @@
 # Both take the patches of 1.2.3/patches, for a core and a kernel that give
 # a static program no thread register, no kernel helper page and no
 # set_tls: the thread pointer is r9, and atomics take a lock with SWP.
-# DOWNLOADS caches the pinned tarball
-# (source.sh); DEST (a folder of the build tree) receives
+# DOWNLOADS caches the pinned tarball (source.sh); DEST (a folder of the
+# build tree) receives
 #   DEST/musl/include/        the headers
 #   DEST/musl/lib/libc.a      the C library, its maths library within
 #   DEST/musl/lib/crt1.o, crti.o, crtn.o   the start files
