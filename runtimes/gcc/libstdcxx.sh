@@ -144,6 +144,9 @@ mkdir "$build"
 # taken relative to the scratch folder, so that every build of the same
 # sources makes the same bytes.
 prefix_maps="-ffile-prefix-map=$work/="
+# No futex of libstdc++'s own (atomic waits, futures): the handheld's
+# kernel has none, and the C library's waits, which make up for it, serve
+# instead.
 log=$work/log
 (cd "$build" &&
  CC="${cross}gcc $flags $includes" CXX="${cross}g++ $flags -nostdinc++ $includes" \
@@ -151,7 +154,7 @@ log=$work/log
  LDFLAGS="-static -nostdlib $lib/crt1.o $lib/crti.o" \
  LIBS="-Wl,--start-group $lib/libc.a $in/libgcc/libgcc.a $in/libgcc/libgcc_eh.a -Wl,--end-group $lib/crtn.o" \
  "$src/libstdc++-v3/configure" --host="${cross%-}" --prefix=/ --disable-multilib --disable-shared \
-   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --enable-libstdcxx-threads \
+   --disable-libstdcxx-pch --disable-nls --enable-clocale=generic --enable-libstdcxx-threads --disable-linux-futex \
    --disable-symvers --disable-libstdcxx-backtrace --disable-libstdcxx-filesystem-ts --enable-libstdcxx-time=yes \
    --with-gxx-include-dir=/include/c++ gcc_cv_have_tls=yes >"$log" 2>&1) || { tail -40 "$log" >&2; exit 1; }
 make -C "$build" -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }

@@ -147,17 +147,18 @@ rejects "a call outside the allowed list" "printf" \
   "$imports" arm-linux-gnueabi-nm "$work/printf.a" "$source/checks/device-library-imports.txt"
 
 # What libstdc++'s configure chose: no threads, no thread-local storage,
-# the clock_gettime system call, or a steady_clock that is not monotonic.
+# the clock_gettime or futex system call, or a steady_clock that is not
+# monotonic.
 cxx_config=$source/checks/cxx_config_check.sh
 accepts "the C++ library's configuration" "$cxx_config" "$fixtures/cxx_config.h"
 for wanted in _GLIBCXX_HAS_GTHREADS _GLIBCXX_HAVE_TLS; do
   sed "s|^#define $wanted 1|/* #undef $wanted */|" "$fixtures/cxx_config.h" > "$work/without.h"
   rejects "a C++ library without $wanted" "configure left out $wanted" "$cxx_config" "$work/without.h"
 done
-sed 's|^/\* #undef _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL \*/|#define _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL 1|' \
-  "$fixtures/cxx_config.h" > "$work/clock.h"
-rejects "a C++ library on the clock_gettime system call" "configure chose _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL" \
-  "$cxx_config" "$work/clock.h"
+for unwanted in _GLIBCXX_USE_CLOCK_GETTIME_SYSCALL _GLIBCXX_HAVE_LINUX_FUTEX; do
+  sed "s|^/\* #undef $unwanted \*/|#define $unwanted 1|" "$fixtures/cxx_config.h" > "$work/with.h"
+  rejects "a C++ library with $unwanted" "configure chose $unwanted" "$cxx_config" "$work/with.h"
+done
 grep -v _GLIBCXX_USE_CLOCK_MONOTONIC "$fixtures/cxx_config.h" > "$work/not-steady.h"
 rejects "a C++ library whose steady_clock is not monotonic" "configure left out _GLIBCXX_USE_CLOCK_MONOTONIC" \
   "$cxx_config" "$work/not-steady.h"

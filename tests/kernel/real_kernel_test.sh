@@ -30,8 +30,8 @@
 # 64-bit offset, signals, abort, an exception, a system call by a number
 # known only at run time, the set*id calls, locks, itimers, System V IPC
 # and sockets, each with its status, and a stack guard that differs from
-# boot to boot; the SDK's atomics case, and its threads cases on the EABI
-# kernel (on the old-ABI one, pthread_create answers ENOSYS). A probe
+# boot to boot; the SDK's atomics case, and its threads cases in C and
+# C++ on both (on the old-ABI one, threads are clone'd processes). A probe
 # without a C library shows the old-ABI kernel's 2.4 interface: no call
 # above 225, the indirect call with the base only, no AT_RANDOM.
 #
@@ -269,22 +269,19 @@ RUNTIME
       "$files/atomics-$abi"
   fi
   # Threads, where the build has its SDK: the cases of the SDK's threads
-  # program, with fork while threads run (which qemu-arm cannot run), on
-  # the EABI kernel; the old-ABI kernel, Linux 2.4, has none of the
-  # kernel's threads, and there pthread_create answers ENOSYS.
+  # programs, with fork while threads run and an exec from a threaded
+  # program (which qemu-arm cannot run). The old-ABI kernel, Linux 2.4, has
+  # none of the kernel's threads: there each thread is a process.
   if [ -x "$files/threads-$abi" ]; then
     local id program expected arguments want
-    if [ "$abi" = eabi ]; then
-      # shellcheck disable=SC2034 # id and program are the case's words
-      while read -r id program want_status expected arguments; do
-        want=$(cat "$programs/$expected.expected"; echo .)
-        expect "$abi threads on this kernel: $arguments" "$kernel" "$want_status" "${want%.}" --no-mem \
-          "$files/threads-$abi" "$arguments"
-      done < <(grep -E '^threads_[a-z_]+ threads ' "$programs/cases.txt"; echo "threads_fork threads 0 threads-fork fork")
-    else
-      expect "$abi threads on this kernel: pthread_create answers ENOSYS" "$kernel" 1 \
-        "pthread_create: Function not implemented"$'\n' --no-mem "$files/threads-$abi" count
-    fi
+    # shellcheck disable=SC2034 # id is the case's word
+    while read -r id program want_status expected arguments; do
+      want=$(cat "$programs/$expected.expected"; echo .)
+      # shellcheck disable=SC2086 # no arguments, or one
+      expect "$abi $program on this kernel: ${arguments:-all}" "$kernel" "$want_status" "${want%.}" --no-mem \
+        "$files/$program-$abi" $arguments
+    done < <(awk '$2 == "threads" || $2 == "threads_cxx"' "$programs/cases.txt"
+      printf '%s\n' "threads_fork threads 0 threads-fork fork" "threads_exec threads 0 threads-exec exec")
   fi
   # The probes are built where the build's own C library is at hand.
   [ -x "$files/board_probe-$abi" ] || return 0
@@ -375,8 +372,10 @@ for abi in oabi eabi; do
   "${gxx[0]}" -std=c++17 -O2 "$here/c_runtime.cpp" -o "$files/c_runtime-$abi"
   gcc=("$files/sdk-$abi"/bin/*-gcc)
   "${gcc[0]}" -O2 -pthread "$programs/threads.c" -o "$files/threads-$abi"
+  "${gxx[0]}" -std=c++20 -O2 -pthread "$programs/threads_cxx.cpp" -o "$files/threads_cxx-$abi"
   "${gcc[0]}" -O2 "$programs/atomics.c" -o "$files/atomics-$abi"
-  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" "$files/threads-$abi" "$files/atomics-$abi" \
+  "$top/checks/kernel_abi_check.sh" "$abi" "$files/c_runtime-$abi" "$files/threads-$abi" "$files/threads_cxx-$abi" \
+    "$files/atomics-$abi" \
     >/dev/null ||
     fail "the $abi SDK runtime programs ask for what the handheld's kernel lacks"
 done

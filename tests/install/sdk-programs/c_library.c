@@ -2,7 +2,8 @@
  * prints it: decimal conversion both ways, time and time zones, printf's
  * flags and counts, stdio after ungetc, the allocator's edge cases, mmap
  * through a pointer, 64-bit file offsets, many exit handlers, wide
- * characters and the GNU and BSD extras that configure scripts look for.
+ * characters, posix_spawn's errors, and the GNU and BSD extras that
+ * configure scripts look for.
  * Takes a folder for its files. */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -11,6 +12,7 @@
 #include <locale.h>
 #include <math.h>
 #include <setjmp.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -156,6 +158,17 @@ static void glibc_ways(void)
            setlocale(LC_CTYPE, "badlocale") ? "succeeds" : "fails", setlocale(LC_CTYPE, NULL));
 }
 
+/* The child that posix_spawn makes, which shares the caller's memory,
+ * reports a failed exec by its errno. */
+static void spawned(void)
+{
+    extern char **environ;
+    char *argv[] = {"missing", NULL};
+    pid_t child;
+    printf("posix_spawn of a missing program: %s\n",
+           strerror(posix_spawn(&child, "/nonexistent/missing", NULL, NULL, argv, environ)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -171,6 +184,7 @@ int main(int argc, char **argv)
     memory();
     wide();
     glibc_ways();
+    spawned();
     jmp_buf jump;
     const int jumped = _setjmp(jump);
     if (jumped == 0) {

@@ -393,7 +393,12 @@ static int own_stack(void)
 
 static void *exits(void *arg) { exit(7); }
 
-static void *faults(void *arg) { return (void *)(long)*(volatile int *)arg; }
+static void *faults(void *arg)
+{
+    if (arg)
+        usleep(100000);
+    return (void *)(long)*(volatile int *)0;
+}
 
 /* exit(7) from a thread, and a thread's NULL dereference, end the process
  * while the first thread waits in pthread_join. */
@@ -411,6 +416,44 @@ static int faulted(void)
     start(&t, faults, 0);
     pthread_join(t, 0);
     return 1;
+}
+
+/* The same at once while the first thread sits in read() of a pipe that
+ * nothing writes. */
+static int faulted_reading(void)
+{
+    pthread_t t;
+    int p[2];
+    char c;
+    if (pipe(p))
+        return 1;
+    start(&t, faults, &c);
+    read(p[0], &c, 1);
+    return 1;
+}
+
+/* A program exec'd from a threaded one starts with no signal blocked. */
+static const char *program;
+
+static int execs(void)
+{
+    pthread_t t;
+    start(&t, count, 0);
+    pthread_join(t, 0);
+    execl(program, program, "blocked", (char *)0);
+    perror("execl");
+    return 1;
+}
+
+static int blocked(void)
+{
+    sigset_t set;
+    int n = 0;
+    sigprocmask(SIG_BLOCK, 0, &set);
+    for (int s = 1; s < NSIG; s++)
+        n += sigismember(&set, s) == 1;
+    printf("%d signals blocked\n", n);
+    return 0;
 }
 
 /* The first thread's pthread_exit, another running on. */
@@ -433,14 +476,18 @@ static const struct {
     const char *name;
     int (*run)(void);
 } cases[] = {
-    {"count", counted},    {"queue", queue},       {"idle", idle},     {"timedwait", timedwait},   {"locals", locals},
-    {"cancel", cancelled}, {"detached", detached}, {"fork", forked},   {"signals", signalled},     {"timer", timer},
-    {"stacks", own_stack}, {"exit", exited},       {"fault", faulted}, {"main-exits", main_exits},
+    {"count", counted},       {"queue", queue},           {"idle", idle},
+    {"timedwait", timedwait}, {"locals", locals},         {"cancel", cancelled},
+    {"detached", detached},   {"fork", forked},           {"signals", signalled},
+    {"timer", timer},         {"stacks", own_stack},      {"exit", exited},
+    {"fault", faulted},       {"main-exits", main_exits}, {"fault-reading", faulted_reading},
+    {"exec", execs},          {"blocked", blocked},
 };
 
 int main(int argc, char **argv)
 {
     setvbuf(stdout, 0, _IOLBF, 0);
+    program = argv[0];
     for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
         if (argc == 2 && !strcmp(argv[1], cases[i].name)) {
             return cases[i].run();

@@ -13,13 +13,17 @@ __clone:
 	ldr r2,[sp,#16]
 	ldr r3,[sp,#20]
 	ldr r4,[sp,#24]
+	@ Without CLONE_SETTLS the child keeps this thread's pointer (a
+	@ vfork'd child runs on its parent's thread).
+	tst r0,#0x80000
+	moveq r3,r9
 	swi 0x900078
 	tst r0,r0
 	beq 1f
 	ldmfd sp!,{r4,r5,r6,r7}
 	bx lr
 
-	@ The child: its thread pointer, the tls argument, in r9.
+	@ The child: its thread pointer in r9.
 1:	mov r9,r3
 	mov r0,r6
 	bl 3f
