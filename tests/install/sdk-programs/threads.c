@@ -4,12 +4,14 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -272,6 +274,29 @@ static int forked(void)
     return 0;
 }
 
+/* A process-shared semaphore, which a threaded process waits on and
+ * another process posts. */
+static int shared(void)
+{
+    pthread_t t;
+    int status;
+    sem_t *sem = mmap(0, sizeof *sem, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (sem == MAP_FAILED || sem_init(sem, 1, 0))
+        return 1;
+    start(&t, count, 0);
+    pthread_join(t, 0);
+    pid_t child = fork();
+    if (child == 0) {
+        usleep(100000);
+        sem_post(sem);
+        _exit(0);
+    }
+    int waited = sem_wait(sem);
+    waitpid(child, &status, 0);
+    printf("sem_wait %d, woken by the other process\n", waited);
+    return 0;
+}
+
 /* Signals to the process and to each thread, while every thread adds
  * atomically and each handler adds too: the total is exact, and each
  * handler runs as its own thread. */
@@ -481,7 +506,7 @@ static const struct {
     {"detached", detached},   {"fork", forked},           {"signals", signalled},
     {"timer", timer},         {"stacks", own_stack},      {"exit", exited},
     {"fault", faulted},       {"main-exits", main_exits}, {"fault-reading", faulted_reading},
-    {"exec", execs},          {"blocked", blocked},
+    {"exec", execs},          {"blocked", blocked},       {"shared", shared},
 };
 
 int main(int argc, char **argv)
