@@ -144,10 +144,10 @@ mkdir "$build"
 # taken relative to the scratch folder, so that every build of the same
 # sources makes the same bytes.
 prefix_maps="-ffile-prefix-map=$work/="
+log=$work/log
 # No futex of libstdc++'s own (atomic waits, futures): the handheld's
 # kernel has none, and the C library's waits, which make up for it, serve
 # instead.
-log=$work/log
 (cd "$build" &&
  CC="${cross}gcc $flags $includes" CXX="${cross}g++ $flags -nostdinc++ $includes" \
  CFLAGS="-Os $prefix_maps" CXXFLAGS="-Os -ffunction-sections -fdata-sections $prefix_maps" \

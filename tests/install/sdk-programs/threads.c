@@ -178,7 +178,8 @@ static int locals(void)
 }
 
 /* Cancellation: in pthread_cond_wait, with a cleanup handler (which finds
- * the mutex held), and in a loop of pthread_testcancel. */
+ * the mutex held), in read() of a pipe that nothing writes, and in a loop
+ * of pthread_testcancel. */
 static int cleaned;
 static void cleanup(void *arg) { cleaned = pthread_mutex_unlock(arg) == 0; }
 
@@ -189,6 +190,13 @@ static void *wait_forever(void *arg)
     for (;;)
         pthread_cond_wait(&cond, &mutex);
     pthread_cleanup_pop(0);
+    return 0;
+}
+
+static void *read_forever(void *arg)
+{
+    char c;
+    read(*(int *)arg, &c, 1);
     return 0;
 }
 
@@ -208,6 +216,14 @@ static int cancelled(void)
     pthread_cancel(t);
     pthread_join(t, &r);
     printf("in a wait: %d, cleaned up %d\n", r == PTHREAD_CANCELED, cleaned);
+    int p[2];
+    if (pipe(p))
+        return 1;
+    start(&t, read_forever, &p[0]);
+    usleep(100000);
+    pthread_cancel(t);
+    pthread_join(t, &r);
+    printf("in read: %d\n", r == PTHREAD_CANCELED);
     start(&t, spin, 0);
     usleep(100000);
     pthread_cancel(t);
