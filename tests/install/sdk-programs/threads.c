@@ -434,6 +434,8 @@ static int own_stack(void)
 
 static void *exits(void *arg) { exit(7); }
 
+/* A NULL dereference, after 0.1 s when given an argument (by then the
+ * first thread sits where the case puts it). */
 static void *faults(void *arg)
 {
     if (arg)
