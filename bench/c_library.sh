@@ -6,9 +6,8 @@
 # per byte, and its loops of small-block churn, 8 KiB blocks, blocks of 8
 # to 8.25 KiB, integer printf, an uncontended mutex lock and unlock,
 # atomic_fetch_add and a read of the thread pointer (errno's address), and
-# bench/cxx_library.cpp's std::string
-# built by += of std::to_string (against Debian's armel libstdc++), in
-# all:
+# bench/cxx_library.cpp's std::string built by += of std::to_string
+# (against Debian's armel libstdc++), in all:
 #   bench/c_library.sh [--check] DOWNLOADS BUILD...
 # BUILD is a device build (build/device, build/device-eabi), whose SDK is
 # installed into a scratch prefix and builds the programs. With --check,
@@ -22,10 +21,11 @@
 # which the handheld's kernel lacks; the SDK's takes a lock with SWP).
 # An empty program's text keeps within 1 KB of what it was before the C
 # library had threads (9,992 bytes on the old ABI, 10,104 on EABI), and
-# it makes no system call but set_tid_address at start and exit_group. The counts are exact: the same binary counts the same
-# whatever the machine does. Before it counts, the bench checks itself:
-# the set-up's count is subtracted (the set-up alone counts 0), mmap is
-# counted among the system calls, and a limit's headroom is 3 %, no more.
+# it makes no system call but set_tid_address at start and exit_group.
+# The counts are exact: the same binary counts the same whatever the
+# machine does. Before it counts, the bench checks itself: the set-up's
+# count is subtracted (the set-up alone counts 0), mmap is counted among
+# the system calls, and a limit's headroom is 3 %, no more.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check=""
