@@ -17,7 +17,7 @@
 #   DEST/musl/COPYRIGHT       its licence, and DEST/musl/.source
 #                             ("TARBALL SHA256")
 # The allocator is musl's older one (--with-malloc=oldmalloc), with the
-# lists of freed small chunks of patch 0012: small-block churn costs less
+# lists of freed small chunks of patch 0010: small-block churn costs less
 # than glibc's, and blocks of a few KiB make no system call each, where the
 # newer one maps and unmaps. It is built in a scratch folder of the
 # system's (musl's configure and Makefile take no path with spaces, which
