@@ -15,14 +15,27 @@ fetch_musl() { fetch_verified "$1" "$musl_orig" "$musl_sha256" get_musl "Debian'
 # musl_patch SRC: this project's changes, in order, on the unpacked SRC.
 musl_patch() { apply_series "$musl_dir/$musl_version/patches" "$1"; }
 # musl_port SRC: the old ABI's architecture "armoabi", arm's (as patched)
-# with the files of its own laid over it.
+# with the files of its own laid over it. Only a file whose content
+# changed is written, and one that is no longer there removed, so that an
+# incremental build of a work tree rebuilds what a change touches.
 musl_port() {
-  local d
-  rm -rf "$1/arch/armoabi" "$1"/src/*/armoabi "$1/crt/armoabi"
-  cp -R "$1/arch/arm" "$1/arch/armoabi"
-  for d in "$1"/src/*/arm "$1/crt/arm"; do
-    [ -d "$d" ] && cp -R "$d" "${d%/arm}/armoabi"
+  local src=$1 stage d rel f
+  stage=$(mktemp -d)
+  mkdir -p "$stage/arch"
+  cp -R "$src/arch/arm" "$stage/arch/armoabi"
+  for d in "$src"/src/*/arm "$src/crt/arm"; do
+    [ -d "$d" ] || continue
+    rel=${d#"$src"/}
+    mkdir -p "$stage/${rel%/arm}"
+    cp -R "$d" "$stage/${rel%/arm}/armoabi"
   done
-  (cd "$musl_dir/$musl_version/armoabi" && find . -type f ! -name README -exec cp {} "$1/{}" \;)
+  (cd "$musl_dir/$musl_version/armoabi" && find . -type f ! -name README -exec cp {} "$stage/{}" \;)
+  (cd "$stage" && find . -type f) | while IFS= read -r f; do
+    cmp -s "$stage/$f" "$src/$f" || { mkdir -p "$(dirname "$src/$f")" && cp "$stage/$f" "$src/$f"; }
+  done
+  (cd "$src" && find arch/armoabi src/*/armoabi crt/armoabi -type f 2>/dev/null || true) | while IFS= read -r f; do
+    [ -e "$stage/$f" ] || rm -f "$src/$f"
+  done
+  rm -rf "$stage"
 }
 musl_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
