@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
 # Builds the emulator of the board that the real-kernel test boots: qemu's
-# ARM system emulator with qemu/board.patch (the Versatile/PB with the
+# ARM system emulator with the series of qemu/ (the Versatile/PB with the
 # handheld's clock block at 0xC0000000, "-M cpuctrl-board") and the clock
 # block itself, qemu/cpuctrl_clock.c, on the register map of lib/regs.hpp:
 #   qemu.sh [--key] DOWNLOADS [CACHE]
 # prints the folder that holds qemu-system-arm (with --key, only the folder
 # it would be; it then fetches nothing; with --source, only the path of
 # qemu's checked tarball, which bench/c_library.sh builds qemu's
-# instruction-count plugin from). The source is the upstream
-# tarball of Debian's qemu source package, pinned by its SHA-256 whatever
-# the package's Debian revision, and kept in DOWNLOADS; apt is asked for it
-# only when it is not there. The emulator is built for ARM only, with the
+# instruction-count plugin from). The source is pinned in qemu/source.sh
+# and kept in DOWNLOADS; apt is asked for it only when it is not there. The emulator is built for ARM only, with the
 # board's devices alone and no optional feature, and is kept in CACHE
 # (default DOWNLOADS/kernel, with the kernels), keyed by the tarball, the
-# patch, the device, the register map, the chip's power-on values, this
+# series, the device, the register map, the chip's power-on values, this
 # script and the compiler, and checked by its SHA-256 before use.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/lib/fetch.sh"
+. "$here/qemu/source.sh"
 
 key_only=""
 source_only=""
@@ -34,23 +33,19 @@ cache=${2:-$downloads/kernel}
 board=$here/qemu
 regs=$here/../lib/regs.hpp
 power_on=$here/../sim/power_on.hpp
-tarball=qemu_7.2+dfsg.orig.tar.xz
-sha=91aca71520040edc40b8d437aa3004dae614f58e286cf653ee8996c07af2962f
-
-get_qemu() { apt_private_get source --download-only qemu; }
 # --source: only the checked tarball, whose path is printed.
 if [ -n "$source_only" ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   apt_private "$work/apt"
-  fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
-  echo "$downloads/$tarball"
+  fetch_qemu "$downloads"
+  echo "$downloads/$qemu_tarball"
   exit 0
 fi
 
 configure_options=(--target-list=arm-softmmu --without-default-features --without-default-devices
                    --disable-werror --disable-docs --disable-tools --disable-install-blobs --enable-fdt=system)
-key=$({ echo "$sha ${configure_options[*]}"; cat "$board/board.patch" "$board/cpuctrl_clock.c" "$regs" "$power_on" "$0" "$here/../scripts/lib/regs_h.sh"
+key=$({ echo "$qemu_sha256 ${configure_options[*]}"; cat "$qemu_series"/*.patch "$board/cpuctrl_clock.c" "$regs" "$power_on" "$0" "$here/../scripts/lib/regs_h.sh"
         cc --version | head -1; } | sha256sum | cut -c1-16)
 out=$cache/qemu-$key
 if [ -n "$key_only" ]; then
@@ -63,17 +58,17 @@ if kept_or_locked "$out"; then
   echo "$out"
   exit 0
 fi
-echo "qemu: building the board's emulator from $tarball (about 4 CPU-minutes)" >&2
+echo "qemu: building the board's emulator from $qemu_tarball (about 4 CPU-minutes)" >&2
 
 sweep_scratch "$cache" build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 apt_private "$work/apt"
-fetch_verified "$downloads" "$tarball" "$sha" get_qemu "Debian's qemu source package"
+fetch_qemu "$downloads"
 src=$work/src
 mkdir "$src"
-tar --no-same-owner -xJf "$downloads/$tarball" -C "$src" --strip-components=1
-patch -s -p1 -d "$src" < "$board/board.patch"
+qemu_unpack "$downloads" "$src"
+qemu_patch "$src"
 cp "$board/cpuctrl_clock.c" "$src/hw/misc/"
 # The register map, for C: each of the library's named offsets and bits.
 "$here/../scripts/lib/regs_h.sh" "$regs" > "$src/hw/misc/cpuctrl_regs.h"

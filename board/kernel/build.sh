@@ -9,11 +9,12 @@
 # 64-bit-time calls, ...) answers ENOSYS, while the 32-bit-time calls below
 # it (nanosleep, 162) are there; the indirect call (113) takes the number
 # with the old ABI's base, as 2.4's did, and answers ENOSYS to a bare one;
-# the auxiliary vector carries no AT_RANDOM (oabi-2.4-interface.patch).
+# the auxiliary vector carries no AT_RANDOM.
 # eabi takes EABI ones only, with no old-ABI compatibility, and keeps every
 # call (EABI kernels are all 2.6.16 or later). Both lack the user helpers
-# at 0xffff0f60..0xffff0fff and the ARM-private set_tls call
-# (no-helpers-no-set-tls.patch).
+# at 0xffff0f60..0xffff0fff and the ARM-private set_tls call. Both take
+# Linux's series (runtimes/linux/VERSION/patches), whose 2.4 interface is
+# the old ABI's alone (without CONFIG_AEABI).
 #
 # What a tinyconfig kernel leaves out of the calls below 226 is put back
 # (kernel.config); those that still answer ENOSYS are listed, each with
@@ -25,7 +26,7 @@
 # ABI.config, and goes to KERNELS/ABI-KEY/ (KERNELS defaults to
 # DOWNLOADS/kernel): zImage, versatile-pb.dtb, the kernel's gen_init_cpio
 # and SHA256SUMS, checked before every use. KEY hashes the source, the
-# configuration, the patch, this script and the cross compiler, so that a
+# configuration, the series, this script and the cross compiler, so that a
 # change of any of them builds anew. Prints that folder on its last line;
 # with --key, only prints it, built or not (and fetches nothing).
 set -euo pipefail
@@ -46,11 +47,9 @@ esac
 downloads=$2
 kernels=${3:-$downloads/kernel}
 cross=arm-linux-gnueabi-
-patches=("$here/no-helpers-no-set-tls.patch")
-[ "$abi" != oabi ] || patches+=("$here/oabi-2.4-interface.patch")
 floor=226
 
-key=$({ echo "$linux_sha256"; cat "$here/kernel.config" "$here/$abi.config" "${patches[@]}" "$here/absent-below-226.txt" "$here/absent_check.sh" "$0"
+key=$({ echo "$linux_sha256"; cat "$here/kernel.config" "$here/$abi.config" "$linux_series"/*.patch "$here/absent-below-226.txt" "$here/absent_check.sh" "$0"
         "${cross}gcc" --version | head -1; } | sha256sum | cut -c1-16)
 out=$kernels/$abi-$key
 if [ -n "$key_only" ]; then
@@ -74,9 +73,7 @@ fetch_linux "$downloads" "$work/apt"
 src=$work/src
 mkdir "$src"
 linux_unpack "$downloads" "$src"
-for patch_file in "${patches[@]}"; do
-  patch -s -p1 -d "$src" < "$patch_file"
-done
+linux_patch "$src"
 if [ "$abi" = oabi ]; then
   table=$src/arch/arm/tools/syscall.tbl
   awk -F'\t+' -v OFS='\t' -v floor=$floor '/^[0-9]/ && $1 >= floor && NF >= 4 { $4 = "sys_ni_syscall"; NF = 4 } { print }' \

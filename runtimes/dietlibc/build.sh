@@ -49,7 +49,7 @@ fetch_dietlibc "$downloads"
 
 rm -rf "$src"
 mkdir -p "$src"
-tar -xJf "$downloads/$orig" -C "$src" --strip-components=1 --no-same-owner
+dietlibc_unpack "$downloads" "$src"
 dietlibc_patch "$src"
 # Only the C library: the contributed programs do not build here.
 diet_make() {

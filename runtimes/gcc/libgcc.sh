@@ -24,7 +24,7 @@
 # get its ARM unwinder (unwind-arm.c, pr-support.c, libunwind.S) and the C
 # personality routine (unwind-c.c). libunwind.S also saves and restores the
 # VFP and iWMMXt registers, which soft-float code never has: those
-# routines do nothing here (libunwind.patch), so that no coprocessor
+# routines do nothing here (GCC's series, 12.2.0/patches), so that no coprocessor
 # instruction is built.
 # Left out: the atomics (linux-atomic.c), which call the kernel's helper
 # page (the SDK's C library has its own), and __clear_cache, an
@@ -71,7 +71,7 @@ c_flags=(-O2 -fomit-frame-pointer -fno-inline -fno-stack-protector -fvisibility=
 out=$dest/libgcc
 
 licences=(COPYING3 COPYING.RUNTIME)
-stamp="$gcc_sha256 $(cat "$0" "$here/12.2.0/libunwind.patch" | sha256sum | cut -d' ' -f1) ${flags[*]}
+stamp="$gcc_sha256 $(cat "$0" "$gcc_series"/*.patch | sha256sum | cut -d' ' -f1) ${flags[*]}
 $("${cross}gcc" --version | head -1)"
 if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/.built-from" 2>/dev/null)" = "$stamp" ]; then
   exit 0
@@ -81,20 +81,24 @@ apt_private "$dest/apt"
 fetch_gcc "$downloads"
 
 rm -rf "$out"
-mkdir -p "$out/src/config" "$out/obj"
+mkdir -p "$out/src/config" "$out/obj" "$out/tree"
 # lib1funcs.S includes the other three whole, each guarded by its L_ macros;
 # libgcc2.c wants libgcc2.h and the generic longlong.h, and for EABI the
 # run-time ABI's names from bpabi-lib.h. GCC's licence and its runtime
-# library exception go with the routines.
-tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$out/src" --transform='s|.*/||' \
-  gcc-12.2.0/libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S,bpabi.c,bpabi-lib.h} \
-  gcc-12.2.0/libgcc/config/arm/{unaligned-funcs.c,fp16.c} gcc-12.2.0/libgcc/{libgcc2.c,libgcc2.h} \
-  gcc-12.2.0/libgcc/config/arm/{unwind-arm.c,unwind-arm.h,pr-support.c,libunwind.S} \
-  gcc-12.2.0/libgcc/{unwind-arm-common.inc,unwind-c.c,unwind-pe.h} gcc-12.2.0/gcc/ginclude/unwind-arm-common.h \
-  gcc-12.2.0/include/longlong.h "${licences[@]/#/gcc-12.2.0/}"
+# library exception go with the routines, and so does the series, which is
+# applied to them (and the other files it changes) in their tree's places.
+files=(libgcc/config/arm/{lib1funcs.S,ieee754-df.S,ieee754-sf.S,bpabi.S,bpabi.c,bpabi-lib.h}
+       libgcc/config/arm/{unaligned-funcs.c,fp16.c} libgcc/{libgcc2.c,libgcc2.h}
+       libgcc/config/arm/{unwind-arm.c,unwind-arm.h,pr-support.c,libunwind.S}
+       libgcc/{unwind-arm-common.inc,unwind-c.c,unwind-pe.h} gcc/ginclude/unwind-arm-common.h
+       include/longlong.h "${licences[@]}")
+mapfile -t changed < <(series_files "$gcc_series")
+gcc_unpack "$downloads" "$out/tree" "${files[@]}" "${changed[@]}"
+gcc_patch "$out/tree"
+for f in "${files[@]}"; do cp "$out/tree/$f" "$out/src/"; done
+rm -rf "$out/tree"
 mv "$out/src/unwind-arm.h" "$out/src/unwind.h"
-patch -s "$out/src/libunwind.S" < "$here/12.2.0/libunwind.patch"
-cp "$here/12.2.0/libunwind.patch" "$out/src/"
+cp "$gcc_series"/*.patch "$out/src/"
 # What a GCC build generates for libgcc2.c, reduced to what it reads for
 # this target: the word is 32 bits, there is no C library to include.
 printf '#include <stddef.h>\n#include <float.h>\nextern void abort(void) __attribute__((__noreturn__));\n' \

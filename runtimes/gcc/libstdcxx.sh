@@ -66,7 +66,7 @@ built_against() {
     LC_ALL=C sort -u
   cat "$dest/libgcc/.built-from"
 }
-key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$here/12.2.0/libstdcxx.patch" "$config_check"; built_against
+key=$({ echo "$gcc_sha256 $flags"; cat "$0" "$gcc_series"/*.patch "$config_check"; built_against
         "${cross}g++" --version | head -1; } | sha256sum | cut -c1-16)
 kept=$cache/$abi-$key
 if [ -n "$key_only" ]; then
@@ -122,8 +122,10 @@ tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=
   gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
 # A Linux host takes the generic OS layer, and the thread model is POSIX's
 # whatever the compiler was configured with.
-patch -s -p1 -d "$src" < "$here/12.2.0/libstdcxx.patch"
-cp "$here/12.2.0/libstdcxx.patch" "$src/"
+mapfile -t changed < <(series_files "$gcc_series")
+gcc_unpack "$downloads" "$src" "${changed[@]}"
+gcc_patch "$src"
+cp "$gcc_series"/*.patch "$src/"
 if grep -q 'os/gnu-linux"' "$src/libstdc++-v3/configure.host" ||
    ! grep -q '^  target_thread_file=posix$' "$src/libstdc++-v3/configure"; then
   echo "libstdcxx.sh: configure's OS layer or thread model not found" >&2

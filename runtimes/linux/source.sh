@@ -9,10 +9,15 @@
 #   linux_unpack DOWNLOADS SRC [MEMBER...]
 #       the source tree into the empty folder SRC: all of it, or the
 #       members (paths in the tree, shell patterns) named
+#   linux_patch SRC
+#       the test kernels' series, $linux_series, on the unpacked SRC (the
+#       SDK's headers take the source as released: the series changes no
+#       user-space header)
 linux_package=linux-source-6.1
 linux_version=6.1.195-1
 linux_deb=${linux_package}_${linux_version}_all.deb
 linux_sha256=974572b78ac55c6f32067270b9e9cf5b59e39e998e561454dfffb530bcdb3b6f
+linux_series=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/${linux_version%-*}/patches
 
 get_linux() { apt_private_get download "$linux_package=$linux_version"; }
 fetch_linux() {
@@ -26,3 +31,4 @@ linux_unpack() {
   dpkg-deb --fsys-tarfile "$downloads/$linux_deb" | tar -xOf - "./usr/src/$linux_package.tar.xz" |
     tar --no-same-owner -xJf - -C "$src" --strip-components=1 "${members[@]}"
 }
+linux_patch() { apply_series "$linux_series" "$1"; }

@@ -27,7 +27,7 @@
 # a C++ exception thrown through it (a qsort comparator's, say) reaches its
 # handler.
 #
-# With MUSL_SRCDIR=TREE, a work tree of runtimes/tree.sh, it is built from
+# With MUSL_SRCDIR=TREE, a work tree of scripts/tree, it is built from
 # TREE as it stands instead, incrementally, in TREE/build-ABI.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +69,7 @@ $("${cross}gcc" --version | head -1)"
   obj=$src
   configure=./configure
   mkdir -p "$src"
-  tar -xzf "$downloads/$musl_orig" -C "$src" --strip-components=1 --no-same-owner
+  musl_unpack "$downloads" "$src"
   musl_patch "$src"
   musl_port "$src"
 fi

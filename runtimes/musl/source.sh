@@ -5,15 +5,21 @@
 # musl source package; its upstream tarball is pinned by SHA-256, and this
 # project's changes to that version are in $musl_version/ here.
 #   fetch_musl DOWNLOADS    leaves DOWNLOADS/$musl_orig in place, checked
+#   musl_unpack DOWNLOADS SRC [MEMBER...]
+#                           its tree into SRC, all of it or the members
+#   musl_patch SRC          the series, $musl_series, on the unpacked SRC
+#   musl_port SRC           the old ABI's port laid over it (below)
 musl_version=1.2.3
 musl_orig=musl_$musl_version.orig.tar.gz
 musl_sha256=7d5b0b6062521e4627e099e4c9dc8248d32a30285e959b7eecaa780cf8cfd4a4
+musl_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+musl_series=$musl_dir/$musl_version/patches
 
 get_musl() { apt_private_get source --download-only musl 2>/dev/null || true; }
 fetch_musl() { fetch_verified "$1" "$musl_orig" "$musl_sha256" get_musl "Debian's musl source package"; }
 
-# musl_patch SRC: this project's changes, in order, on the unpacked SRC.
-musl_patch() { apply_series "$musl_dir/$musl_version/patches" "$1"; }
+musl_unpack() { unpack_tarball "$1/$musl_orig" "${@:2}"; }
+musl_patch() { apply_series "$musl_series" "$1"; }
 # musl_port SRC: the old ABI's architecture "armoabi", arm's (as patched)
 # with the files of its own laid over it. Only a file whose content
 # changed is written, and one that is no longer there removed, so that an
@@ -38,4 +44,3 @@ musl_port() {
   done
   rm -rf "$stage"
 }
-musl_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -32,6 +32,13 @@
 #   apply_series SERIES SRC
 #       the patches of the folder SERIES (NNNN-*.patch), in order, on the
 #       unpacked SRC; the first that does not apply stops it, named.
+#   unpack_tarball TARBALL SRC [MEMBER...]
+#       the tarball's tree (under its one top folder) into the folder SRC:
+#       all of it, or the members named (paths in the tree, shell
+#       patterns, each taken once), owned by the user who unpacks it
+#   series_files SERIES
+#       the paths in the source tree that the series' patches change, one
+#       a line, for a build or a work tree that unpacks only part of it.
 #
 # The machine's sources are read from APT_ETC (default /etc/apt). Debian's
 # own are those signed by its archive keyring or served from debian.org.
@@ -132,6 +139,22 @@ apply_series() {
   for p in "$1"/*.patch; do
     patch -s -p1 -d "$2" < "$p" || { echo "patch: $p does not apply to $2" >&2; return 1; }
   done
+}
+
+unpack_tarball() {
+  local tarball=$1 src=$2 top m members=()
+  shift 2
+  if [ $# -gt 0 ]; then
+    top=$(tar -tf "$tarball" 2>/dev/null | head -1 || true)
+    members=(--wildcards --no-wildcards-match-slash)
+    # Each once: tar reports a member named twice as not found.
+    while IFS= read -r m; do members+=("${top%%/*}/$m"); done < <(printf '%s\n' "$@" | LC_ALL=C sort -u)
+  fi
+  tar --no-same-owner -xf "$tarball" -C "$src" --strip-components=1 "${members[@]}"
+}
+
+series_files() {
+  sed -nE 's@^(---|\+\+\+) [ab]/([^[:space:]]+).*@\2@p' "$1"/*.patch | LC_ALL=C sort -u
 }
 
 fetch_verified() {

@@ -43,12 +43,12 @@ key() { "$build" --key "$1" "$downloads" "$work/kernels" 2>/dev/null; }
 
 oabi=$(key oabi)
 check "the two ABIs' kernels have keys of their own" '[ "$oabi" != "$(key eabi)" ]'
-for input in oabi.config kernel.config no-helpers-no-set-tls.patch oabi-2.4-interface.patch absent-below-226.txt \
-             absent_check.sh; do
-  cp "$tree/board/kernel/$input" "$work/saved"
-  echo "# changed" >> "$tree/board/kernel/$input"
+for input in board/kernel/{oabi.config,kernel.config,absent-below-226.txt,absent_check.sh} \
+             $(cd "$tree" && ls runtimes/linux/*/patches/*.patch); do
+  cp "$tree/$input" "$work/saved"
+  echo "# changed" >> "$tree/$input"
   check "a changed $input changes the key" '[ "$(key oabi)" != "$oabi" ]'
-  cp "$work/saved" "$tree/board/kernel/$input"
+  cp "$work/saved" "$tree/$input"
 done
 
 # A cached kernel: taken as it stands while its files pass SHA256SUMS, and
@@ -107,7 +107,7 @@ check "... nor a kernel that lacks one more (20, getpid)" \
 qemu_key() { "$tree/board/qemu.sh" --key "$downloads" "$work/kernels" 2>/dev/null; }
 # shellcheck disable=SC2034 # read by a check's condition
 before=$(qemu_key)
-for changed in board/qemu/board.patch board/qemu/cpuctrl_clock.c lib/regs.hpp sim/power_on.hpp; do
+for changed in $(cd "$tree" && ls board/qemu/*/patches/*.patch) board/qemu/cpuctrl_clock.c lib/regs.hpp sim/power_on.hpp; do
   cp "$tree/$changed" "$work/kept"
   echo "// changed" >> "$tree/$changed"
   check "the emulator's key changes with $changed" '[ -n "$before" ] && [ "$(qemu_key)" != "$before" ]'
