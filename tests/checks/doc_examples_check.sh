@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Every C and C++ example of the documentation is a program under
 # examples/, which the builds compile and the tests run:
-#   doc_examples_check.sh README.md man/cpuctrl.3 examples/
-# Each ```c or ```cpp block of the README, and each literal display in the
-# EXAMPLES section of the manual page (with mdoc's escapes undone), must
-# equal one of the files examples/*.c and examples/*.cpp byte for byte.
+#   doc_examples_check.sh README.md man/cpuctrl.3 examples/ [DOC.md...]
+# Each ```c or ```cpp block of the README and of each further DOC, and
+# each literal display in the EXAMPLES section of the manual page (with
+# mdoc's escapes undone), must equal one of the files examples/*.c and
+# examples/*.cpp byte for byte. The README and the manual page must have
+# one at least.
 set -euo pipefail
 readme=$1
 manpage=$2
 examples=$3
+shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 awk -v dir="$work" '/^```(c|cpp)$/ {n++; f = dir "/readme-" n ".c"; next}
                     /^```$/ && f {f = ""; next}
-                    f {print > f}' "$readme"
+                    f {print > f}' "$readme" "$@"
 awk -v dir="$work" '/^\.Sh / {ex = ($0 == ".Sh EXAMPLES")}
                     ex && /^\.Bd -literal/ {n++; f = dir "/manpage-" n ".c"; next}
                     /^\.Ed$/ && f {f = ""; next}
