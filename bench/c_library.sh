@@ -9,7 +9,7 @@
 # bench/cxx_library.cpp's std::string built by += of std::to_string
 # (against Debian's armel libstdc++), in all:
 #   bench/c_library.sh [--check] DOWNLOADS BUILD...
-# BUILD is a device build (build/device, build/device-eabi), whose SDK is
+# BUILD is a device build (build/oabi, build/eabi), whose SDK is
 # installed into a scratch prefix and builds the programs. With --check,
 # the limits hold, each with 3 % headroom: memset 0.12 instructions a
 # byte, aligned memcpy and memmove 0.16, a differently aligned memcpy

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Size and system-call figures of the device cpuclock, old ABI (preset
-# device) and EABI (preset device-eabi), against their targets:
+# oabi) and EABI (preset eabi), against their targets:
 #   size      at most 11,264 bytes stripped
 #   syscalls  for 'cpuclock 0 10 200', exactly: open and mmap2 of the
 #             window, close of the device, SIGPIPE ignored, one write per
@@ -23,8 +23,8 @@ size_max=11264
 expected_calls="open mmap2 close rt_sigaction write write write write write write write exit"
 
 scripts/deps device >/dev/null
-cmake --workflow --preset device >/dev/null
-cmake --workflow --preset device-eabi >/dev/null
+cmake --workflow --preset oabi >/dev/null
+cmake --workflow --preset eabi >/dev/null
 cmake --build build/default --target simchip >/dev/null 2>&1 ||
   { cmake --preset default >/dev/null && cmake --build build/default --target simchip >/dev/null; }
 
@@ -36,7 +36,7 @@ status=0
 verdict() { if [ "$1" = ok ]; then echo ok; else echo "MISSED"; status=1; fi; }
 row() { printf '  %-12s %6s  target %-16s %s\n' "$1" "$2" "$3" "$(verdict "$4")"; }
 
-for build in device device-eabi; do
+for build in oabi eabi; do
   bin=build/$build/tool/cpuclock
   rm -f "$root/dev/mem"
   build/default/sim/simchip prepare "$root/dev/mem"
@@ -67,7 +67,7 @@ printf '%s\n' '#include <cstdio>' '#include <string>' '#include <vector>' \
   'int main() { std::vector<std::string> v{"hello", "handheld"}; std::printf("%s\n", (v[0] + v[1]).c_str()); }' \
   > "$root/vector.cpp"
 echo "C++ programs built with the SDK (stripped):"
-for build in device device-eabi; do
+for build in oabi eabi; do
   cmake --install "build/$build" --prefix "$root/sdk-$build" >/dev/null
   gxx=("$root/sdk-$build"/bin/*-g++)
   for program in cstdio vector; do
@@ -76,7 +76,7 @@ for build in device device-eabi; do
   done
 done
 
-downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' build/device/CMakeCache.txt)
+downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' build/oabi/CMakeCache.txt)
 board/kernel/build.sh oabi "$downloads" >/dev/null # fills the download cache
 seconds() { date +%s.%N; }
 start=$(seconds)
@@ -92,7 +92,7 @@ build/default/sim/simchip save "$root/dev/mem" "$root/power-on"
 boots=5
 start=$(seconds)
 for _ in $(seq $boots); do
-  board/boot.sh --init "$root/power-on" "$kernel" build/device/tool/cpuclock 0 10 200 >/dev/null
+  board/boot.sh --init "$root/power-on" "$kernel" build/oabi/tool/cpuclock 0 10 200 >/dev/null
 done
 boot=$(echo "scale=2; ($(seconds) - $start) / $boots" | bc)
 echo "real-kernel test:"

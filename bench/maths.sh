@@ -4,7 +4,7 @@
 # kind of sweep (bench/maths.c, 20,000 samples a function), against the
 # build machine's long double functions:
 #   bench/maths.sh BUILD
-# BUILD is a device build (build/device or build/device-eabi), whose SDK
+# BUILD is a device build (build/oabi or build/eabi), whose SDK
 # is installed into a scratch prefix. Prints a table: each function's
 # largest error and the share of its results that are not correctly
 # rounded (more than half an ulp off), for musl and for glibc.

@@ -1,5 +1,5 @@
 # Release archives of a device build, made by CPack
-# (cmake --build build/device --target package) into packages/:
+# (cmake --build build/oabi --target package) into packages/:
 #   cpuctrl-VERSION-handheld-ABI.tar.xz
 #       cpuclock and clockinfo, their manual pages, README.txt (copying
 #       cpuclock to the SD card and running it), LICENSE, NOTICE and the

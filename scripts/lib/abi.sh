@@ -21,7 +21,9 @@
 # and `abi_gcc NAME ARGUMENTS...` compiles with those flags.
 # Run as `abi.sh NAME`, it prints those that CMake takes as KEY=VALUE lines
 # (cmake/abi.cmake: mabi, title, target, flags); as `abi.sh --of-elf VERSION`, it prints the name that
-# the ELF EABI version VERSION (two hex digits) stands for.
+# the ELF EABI version VERSION (two hex digits) stands for; as `abi.sh
+# --names`, the names, which are also the device builds' presets and
+# folders (build/NAME) and the prefix of each one's tests.
 
 abi_names=(oabi eabi)
 abi_core_flags=(-march=armv4t -marm -mfloat-abi=soft)
@@ -53,6 +55,10 @@ abi_gcc() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
+  if [ "${1:-}" = --names ]; then
+    echo "${abi_names[*]}"
+    exit 0
+  fi
   if [ "${1:-}" = --of-elf ]; then
     for name in "${abi_names[@]}"; do
       abi_describe "$name"

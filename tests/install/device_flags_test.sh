@@ -24,12 +24,12 @@ configure() {
   cmake -S "$source" --preset "$2" -B "$work/$1" -DCPUCTRL_DOWNLOAD_DIR="$downloads" "${@:3}" >"$work/$1.log" 2>&1
 }
 
-# flags PRESET ABI
+# flags ABI: its preset with flags of its own.
 flags() {
   local dir=$work/$1 files
   if configure "$1" "$1" -DCMAKE_CXX_FLAGS=-Os -DCMAKE_C_FLAGS=-g && cmake --build "$dir" >>"$work/$1.log" 2>&1; then
     files=("$dir"/tool/*.full "$dir"/examples/*.full "$dir/lib/libcpuctrl.a")
-    "$checks/armv4t_check.sh" "${files[@]}" && "$checks/kernel_abi_check.sh" "$2" "${files[@]}"
+    "$checks/armv4t_check.sh" "${files[@]}" && "$checks/kernel_abi_check.sh" "$1" "${files[@]}"
   else
     echo "FAILED: $1 with CMAKE_CXX_FLAGS=-Os and CMAKE_C_FLAGS=-g:"
     grep -E "error|instructions the ARMv4T|ELF EABI|FAILED" "$work/$1.log" | head -20
@@ -44,7 +44,7 @@ bad() {
   # Its code made global and asked for, so that no section is collected.
   abi_gcc oabi -c "$fixtures/$fixture.S" -o "$work/$fixture.o"
   arm-linux-gnueabi-objcopy --globalize-symbol=f "$work/$fixture.o"
-  if configure "bad-$fixture" device -DCMAKE_EXE_LINKER_FLAGS="$work/$fixture.o -Wl,-u,f" &&
+  if configure "bad-$fixture" oabi -DCMAKE_EXE_LINKER_FLAGS="$work/$fixture.o -Wl,-u,f" &&
      cmake --build "$work/bad-$fixture" --target cpuclock >>"$work/bad-$fixture.log" 2>&1; then
     echo "FAILED: a device build with $fixture.o in every program builds"
     return 1
@@ -64,7 +64,7 @@ import() {
 extern "C" void cpuctrl_beyond_any_c_library(void);
 static void __attribute__((used)) cpuctrl_calls_beyond(void) { cpuctrl_beyond_any_c_library(); }
 HEADER
-  if configure bad-import device -DCMAKE_CXX_FLAGS="-include $work/import.h" &&
+  if configure bad-import oabi -DCMAKE_CXX_FLAGS="-include $work/import.h" &&
      cmake --build "$work/bad-import" --target cpuctrl >>"$work/bad-import.log" 2>&1; then
     echo "FAILED: a device library that imports cpuctrl_beyond_any_c_library builds"
     return 1
@@ -77,7 +77,7 @@ HEADER
   fi
 }
 
-cases=("flags device oabi" "flags device-eabi eabi" "bad clz instructions the ARMv4T core lacks"
+cases=("flags oabi" "flags eabi" "bad clz instructions the ARMv4T core lacks"
        "bad svc0 system calls without an old-ABI number" "import")
 pids=()
 for i in "${!cases[@]}"; do

@@ -49,7 +49,7 @@ owners_and_modes() { find "$1" -printf '%p\t%U %G %m\n'; }
 # layout DIR ABI: the ABI's packaging, its preset and its two clones.
 layout() {
   work=$(readlink -f "$1/$2")
-  preset=$([ "$2" = oabi ] && echo device || echo device-eabi)
+  preset=$2
   first=$work/a/cpuctrl
   second=$work/b/another/pa=th/cpuctrl
 }
@@ -174,8 +174,8 @@ reproducible)
   done
   sources=cpuctrl-$version-sources.tar.xz
   check "the sources archive is the same for both ABIs, from checkouts of their own" \
-    'cmp "$first/build/device-eabi/packages/$sources" "$(readlink -f "$dir/oabi")/a/cpuctrl/build/device/packages/$sources"'
-  tar --no-same-owner -xJf "$first/build/device-eabi/packages/$sources" -C "$scratch"
+    'cmp "$first/build/eabi/packages/$sources" "$(readlink -f "$dir/oabi")/a/cpuctrl/build/oabi/packages/$sources"'
+  tar --no-same-owner -xJf "$first/build/eabi/packages/$sources" -C "$scratch"
   # shellcheck disable=SC2034 # read by a check's condition
   src=$scratch/cpuctrl-$version-sources
   check "the sources archive holds this project's, dietlibc's, musl's, libgcc's and libstdc++'s sources" \
@@ -273,22 +273,22 @@ offline)
   rebuild=$(mktemp -d)
   trap 'rm -rf "$rebuild"' EXIT
   mkdir -p "$rebuild/downloads" "$rebuild/bin"
-  tar --no-same-owner -xJf "$first/build/device/packages/cpuctrl-$version-sources.tar.xz" -C "$rebuild"
+  tar --no-same-owner -xJf "$first/build/oabi/packages/cpuctrl-$version-sources.tar.xz" -C "$rebuild"
   cp "$rebuild/cpuctrl-$version-sources"/{dietlibc,musl,gcc}/*.tar.* "$rebuild/downloads/"
-  downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' "$first/build/device/CMakeCache.txt")
+  downloads=$(sed -n 's/^CPUCTRL_DOWNLOAD_DIR:PATH=//p' "$first/build/oabi/CMakeCache.txt")
   cp -a "$downloads/libstdcxx" "$downloads/linux-headers" "$rebuild/downloads/" 2>/dev/null || true
   printf '#!/bin/sh\necho "apt-get $*" >> "%s/apt-calls"\nexit 100\n' "$rebuild" > "$rebuild/bin/apt-get"
   chmod +x "$rebuild/bin/apt-get"
   rebuilt() {
     local tree=$rebuild/cpuctrl-$version-sources/cpuctrl program
-    PATH=$rebuild/bin:$PATH cmake -S "$tree" --preset device -DCPUCTRL_DOWNLOAD_DIR="$rebuild/downloads" \
+    PATH=$rebuild/bin:$PATH cmake -S "$tree" --preset oabi -DCPUCTRL_DOWNLOAD_DIR="$rebuild/downloads" \
       >"$rebuild/log" 2>&1 &&
-      PATH=$rebuild/bin:$PATH cmake --build "$tree/build/device" --target cpuclock clockinfo >>"$rebuild/log" 2>&1 ||
+      PATH=$rebuild/bin:$PATH cmake --build "$tree/build/oabi" --target cpuclock clockinfo >>"$rebuild/log" 2>&1 ||
       { tail -20 "$rebuild/log"; return 1; }
     mkdir -p "$rebuild/handheld"
-    tar --no-same-owner -xJf "$first/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" -C "$rebuild/handheld"
+    tar --no-same-owner -xJf "$first/build/oabi/packages/cpuctrl-$version-handheld-oabi.tar.xz" -C "$rebuild/handheld"
     for program in cpuclock clockinfo; do
-      cmp "$tree/build/device/tool/$program" "$rebuild/handheld/cpuctrl-$version-handheld-oabi/$program" || return 1
+      cmp "$tree/build/oabi/tool/$program" "$rebuild/handheld/cpuctrl-$version-handheld-oabi/$program" || return 1
     done
     [ ! -e "$rebuild/apt-calls" ]
   }
@@ -304,23 +304,23 @@ checkout)
   third=$(mktemp -d)/cpuctrl
   trap 'rm -rf "$(dirname "$third")"' EXIT
   git clone -q --no-checkout "$source" "$third" && git -C "$third" checkout -q "$rev"
-  cmake -S "$third" --preset device -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$third.log" 2>&1 ||
+  cmake -S "$third" --preset oabi -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$third.log" 2>&1 ||
     { tail -20 "$third.log"; exit 1; }
   touch "$third/tool/untracked.cpp"
   check "a file that git does not track stops the packaging, named" \
-    '! cmake --build "$third/build/device" --target package >"$third.log" 2>&1 && grep -q "untracked.cpp" "$third.log"'
+    '! cmake --build "$third/build/oabi" --target package >"$third.log" 2>&1 && grep -q "untracked.cpp" "$third.log"'
   rm "$third/tool/untracked.cpp"
   # One packaging for the other two: SOURCE_DATE_EPOCH, when set, gives
   # every time in the archives.
   echo "An uncommitted line." >> "$third/README.md"
-  SOURCE_DATE_EPOCH=1000000000 cmake --build "$third/build/device" --target package >"$third.log" 2>&1 ||
+  SOURCE_DATE_EPOCH=1000000000 cmake --build "$third/build/oabi" --target package >"$third.log" 2>&1 ||
     tail -20 "$third.log"
   check "a checkout's uncommitted change is in the sources archive, and said" \
     'grep -q "the working tree has uncommitted changes" "$third.log" &&
-     tar -xOJf "$third/build/device/packages/cpuctrl-$version-sources.tar.xz" \
+     tar -xOJf "$third/build/oabi/packages/cpuctrl-$version-sources.tar.xz" \
        "cpuctrl-$version-sources/cpuctrl/README.md" | tail -1 | grep -qx "An uncommitted line."'
   check "with SOURCE_DATE_EPOCH, every entry has its time" \
-    '[ "$(TZ=UTC tar --full-time -tvJf "$third/build/device/packages/cpuctrl-$version-handheld-oabi.tar.xz" |
+    '[ "$(TZ=UTC tar --full-time -tvJf "$third/build/oabi/packages/cpuctrl-$version-handheld-oabi.tar.xz" |
           awk "{print \$4}" | sort -u)" = 2001-09-09 ]'
   ;;
 

@@ -12,6 +12,6 @@ trap 'rm -rf "$work"' EXIT
 tree="$work/a folder with spaces/cpuctrl"
 mkdir -p "$tree"
 tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar --no-same-owner -C "$tree" -xf -
-cmake -S "$tree" --preset device -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$work/log" 2>&1 &&
-  cmake --build "$tree/build/device" >>"$work/log" 2>&1 || { tail -30 "$work/log"; exit 1; }
-"$source/checks/kernel_abi_check.sh" oabi "$tree/build/device/tool/cpuclock.full" "$tree/build/device/tool/clockinfo.full"
+cmake -S "$tree" --preset oabi -DCPUCTRL_DOWNLOAD_DIR="$downloads" >"$work/log" 2>&1 &&
+  cmake --build "$tree/build/oabi" >>"$work/log" 2>&1 || { tail -30 "$work/log"; exit 1; }
+"$source/checks/kernel_abi_check.sh" oabi "$tree/build/oabi/tool/cpuclock.full" "$tree/build/oabi/tool/clockinfo.full"
