@@ -165,18 +165,20 @@ rejects "a C++ library whose steady_clock is not monotonic" "configure left out 
 
 # The documentation, one character away from its example files.
 docs=$checks/doc_examples_check.sh
+mkdir -p "$work/docs"
 cp -r "$source/README.md" "$source/man" "$source/examples" "$work/"
-accepts "the documentation as it stands" "$docs" "$work/README.md" "$work/man/cpuctrl.3" "$work/examples"
+cp "$source/docs/sdk.md" "$work/docs/"
+accepts "the documentation as it stands" "$docs" "$work/README.md" "$work/man/cpuctrl.3" "$work/examples" \
+  "$work/docs/sdk.md"
 sed -i 's|set_FCLK(200);  /\* CPU clock|set_FCLK(201);  /* CPU clock|' "$work/README.md"
 rejects "a README example one character off" "README.md: an example that is no file of" \
   "$docs" "$work/README.md" "$source/man/cpuctrl.3" "$work/examples"
 sed -i 's|set_FCLK(200);  /\* CPU clock|set_FCLK(201);  /* CPU clock|' "$work/man/cpuctrl.3"
 rejects "a manual example one character off" "cpuctrl.3: an example that is no file of" \
   "$docs" "$source/README.md" "$work/man/cpuctrl.3" "$work/examples"
-cp "$source/README.md" "$work/README.md"
-sed -i 's|return a.hz > b.hz;|return a.hz < b.hz;|' "$work/README.md"
-rejects "a README C++ example one character off" "README.md: an example that is no file of" \
-  "$docs" "$work/README.md" "$source/man/cpuctrl.3" "$work/examples"
+sed -i 's|return a.hz > b.hz;|return a.hz < b.hz;|' "$work/docs/sdk.md"
+rejects "the SDK manual's C++ example one character off" "sdk.md: an example that is no file of" \
+  "$docs" "$source/README.md" "$source/man/cpuctrl.3" "$work/examples" "$work/docs/sdk.md"
 
 # The tree's layout: the project as it stands, and a script of a product
 # that runs a test's helper (fixtures/layout/, where a README may speak of

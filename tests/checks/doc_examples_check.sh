@@ -15,19 +15,27 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-awk -v dir="$work" '/^```(c|cpp)$/ {n++; f = dir "/readme-" n ".c"; next}
-                    /^```$/ && f {f = ""; next}
-                    f {print > f}' "$readme" "$@"
+# Each document's blocks as doc-D-N.c, D its place among the arguments:
+# 0 the manual page, 1 the README, 2... the further documents.
+docs=("$manpage" "$readme" "$@")
 awk -v dir="$work" '/^\.Sh / {ex = ($0 == ".Sh EXAMPLES")}
-                    ex && /^\.Bd -literal/ {n++; f = dir "/manpage-" n ".c"; next}
+                    ex && /^\.Bd -literal/ {n++; f = dir "/doc-0-" n ".c"; next}
                     /^\.Ed$/ && f {f = ""; next}
                     f {gsub(/\\e/, "\\"); sub(/^\\&/, ""); print > f}' "$manpage"
+for d in $(seq 1 $((${#docs[@]} - 1))); do
+  awk -v dir="$work" -v d="$d" '/^```(c|cpp)$/ {n++; f = dir "/doc-" d "-" n ".c"; next}
+                               /^```$/ && f {f = ""; next}
+                               f {print > f}' "${docs[$d]}"
+done
 
 status=0
-for source in "$readme" "$manpage"; do
-  prefix=$([ "$source" = "$readme" ] && echo readme || echo manpage)
-  blocks=("$work/$prefix"-*.c)
+for d in "${!docs[@]}"; do
+  source=${docs[$d]}
+  blocks=("$work/doc-$d"-*.c)
   if [ ! -f "${blocks[0]}" ]; then
+    # The README and the manual page show the library's use; a further
+    # document may have no example.
+    [ "$d" -ge 2 ] && continue
     echo "$source: no C example found"
     status=1
     continue
