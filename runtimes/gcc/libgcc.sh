@@ -36,7 +36,7 @@
 # EABI version 5 only, which the linker refuses to mix with old-ABI objects.
 #
 # The source is GCC's own, from Debian's gcc-12-source package, downloaded
-# into DOWNLOADS (see gcc.sh). libgcc2.c is compiled as GCC's build does
+# into DOWNLOADS (see source.sh). libgcc2.c is compiled as GCC's build does
 # (-DIN_LIBGCC2 -fbuilding-libgcc, so that the compiler itself describes the
 # target's modes); the configuration headers that a whole GCC build would
 # generate are the few lines below.

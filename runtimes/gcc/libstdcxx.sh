@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the C++ standard library for the handheld's ARMv4T core, on the
-# C library and helpers already built in DEST by musl-libc.sh and
+# C library and helpers already built in DEST by ../musl/build.sh and
 # libgcc.sh:
 #   libstdcxx.sh [--key] DEST ABI DOWNLOADS
 # Into DEST/libstdcxx: lib/libstdc++.a and lib/libsupc++.a (the language's
@@ -9,7 +9,7 @@
 # and in src/ the part of GCC's tree that they are built from, with its
 # licence texts.
 #
-# It is GCC's libstdc++-v3, from the GCC tarball of gcc.sh (as libgcc.sh),
+# It is GCC's libstdc++-v3, from the GCC tarball of source.sh (as libgcc.sh),
 # configured and built on its own, not as part of a whole GCC:
 #   - with POSIX threads (GCC's gthr-posix.h as the thread layer, which a
 #     whole GCC build would link as gthr-default.h: without it configure
