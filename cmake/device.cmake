@@ -101,23 +101,33 @@ function(cpuctrl_device_binary target)
 endfunction()
 
 # The runtimes that the programs here and the SDK's are made of, checked
-# once, when they change.
+# each on its own when it changes, so that a change of the C library does
+# not check the C++ library again.
 # The tools' C library has one thread and no thread pointer: r9 is its own.
 set(cpuctrl_tools_runtime_files ${DIETLIBC_DIR}/bin-arm/dietlibc.a ${DIETLIBC_DIR}/bin-arm/start.o)
 set(cpuctrl_sdk_runtime_files
     ${MUSL_DIR}/lib/libc.a ${MUSL_DIR}/lib/crt1.o ${MUSL_DIR}/lib/crti.o ${MUSL_DIR}/lib/crtn.o ${DEVICE_LIBGCC}
     ${CMAKE_BINARY_DIR}/libgcc/libgcc_eh.a ${DEVICE_LIBSTDCXX}/lib/libstdc++.a ${DEVICE_LIBSTDCXX}/lib/libsupc++.a)
-set(cpuctrl_runtime_files ${cpuctrl_tools_runtime_files} ${cpuctrl_sdk_runtime_files})
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/runtimes.checked
-  COMMAND ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_runtime_files}
-  COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${CPUCTRL_DEVICE_ABI} ${cpuctrl_sdk_runtime_files}
-  COMMAND ${cpuctrl_checks}/kernel_abi_check.sh --no-thread-pointer ${CPUCTRL_DEVICE_ABI} ${cpuctrl_tools_runtime_files}
-  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/runtimes.checked
-  DEPENDS ${cpuctrl_runtime_files} ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_checks}/kernel_abi_check.sh
-          ${cpuctrl_checks}/r9_writes.awk
-          ${PROJECT_SOURCE_DIR}/scripts/lib/abi.sh
-  VERBATIM)
-add_custom_target(runtimes_checked ALL DEPENDS ${CMAKE_BINARY_DIR}/runtimes.checked)
+set(cpuctrl_runtimes_checked "")
+foreach(file IN LISTS cpuctrl_tools_runtime_files cpuctrl_sdk_runtime_files)
+  set(thread_pointer "")
+  if(file IN_LIST cpuctrl_tools_runtime_files)
+    set(thread_pointer --no-thread-pointer)
+  endif()
+  file(RELATIVE_PATH checked ${CMAKE_BINARY_DIR} ${file})
+  string(REPLACE "/" "_" checked "${checked}")
+  set(checked ${CMAKE_BINARY_DIR}/runtimes-checked/${checked})
+  add_custom_command(OUTPUT ${checked}
+    COMMAND ${cpuctrl_checks}/armv4t_check.sh ${file}
+    COMMAND ${cpuctrl_checks}/kernel_abi_check.sh ${thread_pointer} ${CPUCTRL_DEVICE_ABI} ${file}
+    COMMAND ${CMAKE_COMMAND} -E touch ${checked}
+    DEPENDS ${file} ${cpuctrl_checks}/armv4t_check.sh ${cpuctrl_checks}/kernel_abi_check.sh
+            ${cpuctrl_checks}/r9_writes.awk ${PROJECT_SOURCE_DIR}/scripts/lib/abi.sh
+    VERBATIM)
+  list(APPEND cpuctrl_runtimes_checked ${checked})
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtimes-checked)
+add_custom_target(runtimes_checked ALL DEPENDS ${cpuctrl_runtimes_checked})
 
 # ---- The device SDK -------------------------------------------------------
 # An install is a prefix that builds programs for the handheld with nothing
