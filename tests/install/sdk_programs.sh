@@ -59,7 +59,7 @@ if [ "$mode" = build ]; then
   (cd "$programs" && find . -type f) | while IFS= read -r f; do
     cmp -s "$programs/$f" "$spaced/$f" || { mkdir -p "$(dirname "$spaced/$f")" && cp "$programs/$f" "$spaced/$f"; }
   done
-  PATH="$dir/an sdk folder/bin:$PATH" make -s -C "$spaced" TARGET="$target" >"$dir/make.log" 2>&1 ||
+  PATH="$dir/an sdk folder/bin:$PATH" make -s -j"$(nproc)" -C "$spaced" TARGET="$target" >"$dir/make.log" 2>&1 ||
     cat "$dir/make.log"
   check "the Makefile build from paths with spaces is clean" '[ ! -s "$dir/make.log" ]'
   { [ -f "$spaced/build/build.ninja" ] ||
