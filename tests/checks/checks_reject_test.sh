@@ -97,6 +97,13 @@ for abi in oabi eabi; do
   accepts "... but for the tools' C library, which has no thread pointer ($abi)" "$kernel_abi" --no-thread-pointer \
     "$abi" "$work/uses_r9-$abi.o"
   accepts "the same code built with -ffixed-r9 ($abi)" "$kernel_abi" "$abi" "$(build uses_r9 $abi)"
+  # Each way an instruction writes r9, in a function of a program's own.
+  for write in "mov r9, r0" "add r9, r0, #1" "ldr r9, [r0]" "pop {r4, r9, pc}" "ldmia r0, {r1, r9}" \
+               "ldr r0, [r9], #4" "ldr r0, [r9, #4]!" "umull r9, r0, r1, r2" "umull r0, r9, r1, r2"; do
+    printf '\t.text\n\t.global f\n\t.type f, %%function\nf:\t%s\n\tbx lr\n' "$write" > "$work/r9.S"
+    abi_gcc "$abi" -c "$work/r9.S" -o "$work/r9-$abi.o"
+    rejects "$write, a write of r9 ($abi)" "f: " "$kernel_abi" "$abi" "$work/r9-$abi.o"
+  done
   rejects "__arm_set_tls ($abi)" "__arm_set_tls" "$kernel_abi" "$abi" "$(build set_tls $abi)"
   rejects "a stack guard ($abi)" "__stack_chk_guard" \
     "$kernel_abi" "$abi" "$(build stack_guard $abi -fstack-protector-all)"
@@ -186,6 +193,28 @@ rejects "the SDK manual's C++ example one character off" "sdk.md: an example tha
 layout=$source/checks/layout_check.sh
 accepts "the project's tree" "$layout" "$source"
 rejects "a product's script that runs a test's file" "scripts/bad.sh:3:" "$layout" "$fixtures/layout"
+rejects "a product's script that names a test's folder at the end of a line" "scripts/ends.sh:3:" \
+  "$layout" "$fixtures/layout"
+
+# The lint's list of the shell: files named *.sh, and those whose #! line
+# runs a shell, through env too; no other script and no text.
+shell=$source/scripts/lib/shell_files.sh
+mkdir -p "$work/shell"
+printf 'echo named\n' > "$work/shell/named.sh"
+printf '#!/usr/bin/env bash\necho\n' > "$work/shell/env-bash"
+printf '#!/bin/sh\necho\n' > "$work/shell/sh"
+printf '#!/bin/bash\necho\n' > "$work/shell/bash"
+printf '#!/usr/bin/env python3\nprint()\n' > "$work/shell/python"
+printf 'a text that says bash\n' > "$work/shell/text"
+# shellcheck disable=SC2034 # read by the check below
+listed=$(cd "$work/shell" && "$shell" named.sh env-bash sh bash python text | tr '\0' ' ')
+if [ "$listed" = "named.sh env-bash sh bash " ]; then
+  echo "ok: the lint's list takes *.sh and the shells' #! lines, env's too, and nothing else"
+  passed=$((passed + 1))
+else
+  echo "FAILED: the lint's list of shell files is '$listed'"
+  failed=$((failed + 1))
+fi
 
 echo "checks_reject: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
