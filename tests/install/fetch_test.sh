@@ -184,4 +184,20 @@ wait "$one" || ended=1
 wait "$two" || ended=1
 check "two fetches of one file at once both end well, and leave it alone in the cache" \
   '[ "$ended" -eq 0 ] && [ "$(ls -A "$cache")" = source.tar.xz ] && cmp -s "$cache/source.tar.xz" "$work/good"'
+
+# A series: its patches in order, and the first that does not apply stops
+# it, named, with none after it applied; series_files names what it changes.
+mkdir -p "$work/series" "$work/tree"
+printf 'one\n' > "$work/tree/a"
+printf 'two\n' > "$work/tree/b"
+printf '%s\n' '--- a/a' '+++ b/a' '@@ -1 +1 @@' '-one' '+ONE' > "$work/series/0001-first.patch"
+printf '%s\n' '--- a/b' '+++ b/b' '@@ -1 +1 @@' '-not there' '+TWO' > "$work/series/0002-second.patch"
+printf '%s\n' '--- a/b' '+++ b/b' '@@ -1 +1 @@' '-two' '+2' > "$work/series/0003-third.patch"
+ended=0
+# shellcheck disable=SC2034 # read by a check's condition
+apply_series "$work/series" "$work/tree" >/dev/null 2>"$work/said" || ended=$?
+check "a patch of a series that does not apply stops it, named, and no later patch is applied" \
+  '[ "$ended" -ne 0 ] && grep -q "0002-second.patch does not apply" "$work/said" &&
+   [ "$(cat "$work/tree/a")" = ONE ] && [ "$(cat "$work/tree/b")" = two ]'
+check "series_files names each file the series changes, once" '[ "$(series_files "$work/series" | xargs)" = "a b" ]'
 exit $status
