@@ -335,6 +335,18 @@ else
   check "-mthumb is refused, saying why" \
     '! "$gcc" -mthumb "$work/thumb.c" -o "$work/thumb" 2>"$work/thumb.log" && grep -q "without Thumb interworking" "$work/thumb.log"'
 fi
+# A floating-point unit or NEON, which the ARM920T lacks, asked for in C,
+# C++ or assembly, is refused, saying why; soft float, the default, may be
+# said again.
+printf '.text\nnothing:\tbx lr\n' > "$work/nothing.s"
+for fpu in "-mfpu=neon -mfloat-abi=softfp" -mfloat-abi=hard -mfpu=vfp -mfpu=neon; do
+  # shellcheck disable=SC2086 # the options are words
+  check "$fpu is refused in C, C++ and assembly, saying that the core has none" \
+    '! "$gcc" $fpu -c "$work/game.c" -o "$work/fpu.o" 2>"$work/fpu.log" && grep -q "ARM920T has no floating-point" "$work/fpu.log" &&
+     ! "$gxx" $fpu -c "$work/report.cpp" -o "$work/fpu.o" 2>"$work/fpu.log" && grep -q "ARM920T has no floating-point" "$work/fpu.log" &&
+     ! "$gcc" $fpu -c "$work/nothing.s" -o "$work/fpu.o" 2>"$work/fpu.log" && grep -q "ARM920T has no floating-point" "$work/fpu.log"'
+done
+check "-mfloat-abi=soft, the default, is taken" '"$gcc" -mfloat-abi=soft -c "$work/game.c" -o "$work/soft.o"'
 # System V IPC: shared memory, semaphores and message queues link (the old
 # ABI's through the kernel's one ipc call) and work.
 printf '%s\n' '#include <stdio.h>' '#include <sys/ipc.h>' '#include <sys/msg.h>' '#include <sys/sem.h>' \
