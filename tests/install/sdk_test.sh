@@ -124,6 +124,8 @@ REPORT
 # the same as the simulated chip's, and gives the program's status and
 # signal as its own; it runs nothing without an image file in place.
 run_sdk() { "$sdk/bin/$target-run" "$@"; }
+check "--help prints the runner's own usage, not the emulator's, and ends with 0" \
+  'run_sdk --help >"$work/help" 2>&1 && grep -q "^usage: $target-run " "$work/help" && ! grep -q qemu "$work/help"'
 check "the SDK's runner runs the documentation's C++ example on the chip at power-on" \
   'expected=$(run "$work/report") && runner=run_sdk runs "$work/report" "$expected"'
 printf '%s\n' 'int main(int argc, char **argv) { (void)argv; if (argc > 2) __builtin_trap(); return argc; }' > "$work/ends.c"
