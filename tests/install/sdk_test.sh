@@ -173,6 +173,63 @@ check "the runner refuses to run without the simulated chip's tool (status 125)"
 check "the runner refuses a root whose dev/mem is no image, and runs nothing" \
   '! CPUCTRL_SIM_ROOT=$work/no-image run_sdk "$work/ends" >"$work/refused.out" 2>&1 &&
    grep -q "is not a simulated chip image" "$work/refused.out" && ! grep -q "^qemu" "$work/refused.out"'
+# Signals: one sent to the runner reaches the program, which ends as its
+# handler or the signal says, and so does the runner; one sent to the
+# runner's process group, as a terminal's Ctrl-C is, reaches the program
+# once; and no process of the run is left in the group. With an argument
+# the program handles SIGTERM (exit 7) and counts SIGINTs.
+printf '%s\n' '#include <signal.h>' '#include <stdio.h>' '#include <unistd.h>' 'static volatile sig_atomic_t ints;' \
+  'static void on_int(int s) { (void)s; ints++; }' 'static void on_term(int s) { (void)s; _exit(7); }' \
+  'int main(int argc, char **argv) { (void)argv; if (argc > 1) { signal(SIGINT, on_int); signal(SIGTERM, on_term); }' \
+  '  puts("ready"); fflush(stdout); for (int i = 0; i < 1200 && !ints; i++) usleep(50000);' \
+  '  if (!ints) return 3; sleep(1); printf("%d\n", (int)ints); return 0; }' > "$work/waits.c"
+"$gcc" "$work/waits.c" -o "$work/waits"
+# signalled SIGNAL runner|group [ARGUMENTS...]: the runner on the program,
+# in a process group of its own, given SIGNAL once the program is ready;
+# sets ended (the runner's status, 128 + a signal that killed it), said
+# (the program's output) and left (the group's processes after the end).
+signalled() {
+  local sig=$1 whom=$2 pid watchdog i
+  shift 2
+  setsid "$sdk/bin/$target-run" "$work/waits" "$@" >"$work/waits.out" 2>/dev/null &
+  pid=$!
+  for i in $(seq 300); do grep -q ready "$work/waits.out" && break; sleep 0.1; done
+  if [ "$whom" = group ]; then kill -s "$sig" -- "-$pid"; else kill -s "$sig" "$pid"; fi
+  # A runner that never ends is ended after 30 s, and says 137.
+  (sleep 30; kill -s KILL -- "-$pid") 2>/dev/null &
+  watchdog=$!
+  ended=0
+  wait "$pid" || ended=$?
+  # shellcheck disable=SC2034 # read by a check's condition
+  left=$(pgrep -g "$pid" || true)
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  # shellcheck disable=SC2034 # read by a check's condition
+  said=$(grep -v ready "$work/waits.out" || true)
+}
+signalled TERM runner handles
+check "SIGTERM to the runner reaches the program's handler, whose status the runner ends with; nothing is left" \
+  '[ "$ended" -eq 7 ] && [ -z "$left" ]'
+CPUCTRL_SIM_ROOT=$work/kept signalled TERM runner
+check "... with a kept chip, SIGTERM to the runner ends the program and the runner by it; nothing is left" \
+  '[ "$ended" -eq 143 ] && [ -z "$left" ]'
+signalled INT group handles
+check "SIGINT to the runner's process group reaches the program once" \
+  '[ "$ended" -eq 0 ] && [ "$said" = 1 ] && [ -z "$left" ]'
+# On a terminal (script(1)'s pseudo-terminal), a Ctrl-C typed there reaches
+# the program once, and the runner ends as the program does.
+mkfifo "$work/tty.in"
+(script -qfec "$(printf '%q ' "$sdk/bin/$target-run" "$work/waits" handles)" /dev/null \
+   <"$work/tty.in" >"$work/tty.out" 2>&1
+ echo $? >"$work/tty.status") &
+exec 3>"$work/tty.in"
+for _ in $(seq 300); do grep -q ready "$work/tty.out" && break; sleep 0.1; done
+printf '\003' >&3
+for _ in $(seq 300); do [ -s "$work/tty.status" ] && break; sleep 0.1; done
+exec 3>&-
+wait $! || true
+check "Ctrl-C on a terminal reaches the program once, and the runner ends as the program does" \
+  '[ "$(cat "$work/tty.status")" = 0 ] && tr -d "\r" <"$work/tty.out" | tail -1 | grep -qE "^(\^C)?1$"'
 
 # The debugger: the SDK's gdb on the runner's gdb stub (a Unix socket of
 # the test's own), libstdc++'s pretty-printers loaded. It stops at a
