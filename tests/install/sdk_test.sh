@@ -250,14 +250,14 @@ printf '%s\n' '#include <cstdio>' '#include <cstdlib>' '#include <cstring>' '#in
 # the SDK's gdb with COMMANDS (a ;-separated list) on it; gdb's words in
 # $work/gdb.out.
 debug() {
-  local socket=$work/gdb.socket commands=() c i
+  local socket=$work/gdb.socket commands=() c i program=${debugged:-$work/debugged}
   rm -f "$socket"
-  run_sdk --gdb "$socket" "$work/debugged" "${@:2}" >/dev/null 2>&1 &
+  run_sdk --gdb "$socket" "$program" "${@:2}" >/dev/null 2>&1 &
   for i in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
   IFS=';' read -ra c <<<"$1"
   for i in "${c[@]}"; do commands+=(-ex "$i"); done
   timeout 120 "$sdk/bin/$target-gdb" -batch -ex "target remote $socket" "${commands[@]}" -ex kill \
-    "$work/debugged" >"$work/gdb.out" 2>&1
+    "$program" >"$work/gdb.out" 2>&1
   wait
 }
 debug "break clock_of;continue;print name;print hz;bt"
@@ -269,6 +269,15 @@ debug "continue;bt" abort
 check "from abort, gdb's backtrace goes through the C library to main" \
   'grep -q "SIGABRT" "$work/gdb.out" && grep -q " in abort ()" "$work/gdb.out" &&
    grep -q " in main (.*) at .*debugged.cpp" "$work/gdb.out" || { cat "$work/gdb.out"; false; }'
+# A thread's backtrace ends at the thread's start, in the C library's
+# __clone, its outermost frame.
+printf '%s\n' '#include <pthread.h>' '#include <stdio.h>' 'static void *worker(void *arg) { puts("worker"); return arg; }' \
+  'int main(void) { pthread_t t; pthread_create(&t, 0, worker, 0); return pthread_join(t, 0); }' > "$work/threaded.c"
+"$gcc" -g -O0 "$work/threaded.c" -o "$work/threaded"
+debugged=$work/threaded debug "break worker;continue;bt 20"
+check "a thread's backtrace ends at the thread's start, in __clone" \
+  'grep -q "^#0 .*worker (" "$work/gdb.out" && [ "$(grep -c "^#[0-9]" "$work/gdb.out")" -le 4 ] &&
+   grep "^#[0-9]" "$work/gdb.out" | tail -1 | grep -q " in __clone ()" || { head -20 "$work/gdb.out"; false; }'
 # A fault inside the C library's assembly (after it has saved registers
 # on the stack): the backtrace goes through its caller to main.
 for routine in memset memmove memcpy; do

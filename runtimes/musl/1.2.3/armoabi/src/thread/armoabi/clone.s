@@ -23,11 +23,16 @@ __clone:
 	ldmfd sp!,{r4,r5,r6,r7}
 	bx lr
 
-	@ The child: its thread pointer in r9.
-1:	mov r9,r3
+	@ The child: its thread pointer in r9. Its call frame information
+	@ leaves the return address undefined: the thread's outermost frame,
+	@ where a debugger's backtrace ends.
+1:	.cfi_startproc
+	.cfi_undefined lr
+	mov r9,r3
 	mov r0,r6
 	bl 3f
 2:	swi 0x900001
 	b 2b
+	.cfi_endproc
 
 3:	bx r5
