@@ -241,7 +241,8 @@ printf '%s\n' '#include <cstdio>' '#include <cstdlib>' '#include <cstring>' '#in
   'static int clock_of(const std::string &name, const std::vector<int> &hz)' \
   '{ std::printf("%s\n", name.c_str()); if (hz.empty()) std::abort(); return hz.back(); }' \
   'static void clear_at(char *p, const char *how) { if (std::strcmp(how, "memset") == 0) std::memset(p, 0, 100);' \
-  '  else if (std::strcmp(how, "memmove") == 0) std::memmove(p + 8, p, 100); else std::memcpy(p + 200, p, 100); }' \
+  '  else if (std::strcmp(how, "memmove") == 0) std::memmove(p + 8, p, 100);' \
+  '  else if (std::strcmp(how, "memmove-c") == 0) std::memmove(p + 1, p, 100); else std::memcpy(p + 200, p, 100); }' \
   'int main(int argc, char **argv) { std::string name = "handheld"; std::vector<int> hz{199, 99, 80};' \
   '  if (argc > 1 && std::strncmp(argv[1], "mem", 3) == 0) clear_at(reinterpret_cast<char *>(0x100), argv[1]);' \
   '  if (argc > 1) hz.clear(); return clock_of(name, hz) == 80 ? 0 : 1; }' > "$work/debugged.cpp"
@@ -279,8 +280,9 @@ check "a thread's backtrace ends at the thread's start, in __clone" \
   'grep -q "^#0 .*worker (" "$work/gdb.out" && [ "$(grep -c "^#[0-9]" "$work/gdb.out")" -le 4 ] &&
    grep "^#[0-9]" "$work/gdb.out" | tail -1 | grep -q " in __clone ()" || { head -20 "$work/gdb.out"; false; }'
 # A fault inside the C library's assembly (after it has saved registers
-# on the stack): the backtrace goes through its caller to main.
-for routine in memset memmove memcpy; do
+# on the stack), or in the C that memmove leaves a copy to (memmove-c: up
+# by one byte): the backtrace goes through its caller to main.
+for routine in memset memmove memmove-c memcpy; do
   debug "continue;bt" "$routine"
   check "from a fault inside $routine, gdb's backtrace goes through its caller to main" \
     'grep -q "SIGSEGV" "$work/gdb.out" && grep -q "^#0 .* in [a-z_]* ()" "$work/gdb.out" &&
