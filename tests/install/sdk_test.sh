@@ -385,6 +385,9 @@ cmake -S "$work/shared" -B "$work/shared/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=
 check "a library asked for as shared is built static, and its program's test runs" \
   '[ -f "$work/shared/build/libcounter.a" ] && ctest --test-dir "$work/shared/build" >>"$work/shared.log" 2>&1 ||
    { cat "$work/shared.log"; false; }'
+check "a library built both ways under one name makes one archive of that name, and both programs run" \
+  '[ -f "$work/shared/build/libboth.a" ] && ctest --test-dir "$work/shared/build" -R "^counts-" >"$work/both.log" 2>&1 &&
+   [ "$(grep -c "Test .*counts-.* Passed" "$work/both.log")" -eq 2 ] || { cat "$work/shared.log" "$work/both.log"; false; }'
 check "find_library of a library that the SDK lacks finds none on the build machine's prefix" \
   'grep -qx "HOSTONLY_LIBRARY:FILEPATH=HOSTONLY_LIBRARY-NOTFOUND" "$work/shared/build/CMakeCache.txt"'
 check "-shared is refused" \
