@@ -59,15 +59,19 @@ add_custom_command(OUTPUT ${sdk_out}/simchip
           -I${PROJECT_SOURCE_DIR}/sim -I${PROJECT_SOURCE_DIR}/lib ${simchip_sources} -o ${sdk_out}/simchip
   DEPENDS ${simchip_sources} ${simchip_headers}
   VERBATIM)
-# The runner's supervisor (supervise.c), for the build machine too: it
-# passes signals on to the emulator and ends as the program does.
+# The runner's supervisor (supervise.c), which passes signals on to the
+# emulator and ends as the program does, and the wrapper of --wrap
+# (wrapped.c), for the build machine too.
 find_program(CPUCTRL_HOST_CC NAMES gcc cc REQUIRED)
-add_custom_command(OUTPUT ${sdk_out}/supervise
-  COMMAND ${CPUCTRL_HOST_CC} -std=c11 -O2 -s -Wall -Wextra -Werror ${sdk_in}/supervise.c -o ${sdk_out}/supervise
-  DEPENDS ${sdk_in}/supervise.c
-  VERBATIM)
-add_custom_target(sdk_simchip ALL DEPENDS ${sdk_out}/simchip ${sdk_out}/supervise)
-install(PROGRAMS ${sdk_out}/simchip ${sdk_out}/supervise DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/cpuctrl)
+foreach(helper supervise wrapped)
+  add_custom_command(OUTPUT ${sdk_out}/${helper}
+    COMMAND ${CPUCTRL_HOST_CC} -std=c11 -O2 -s -Wall -Wextra -Werror ${sdk_in}/${helper}.c -o ${sdk_out}/${helper}
+    DEPENDS ${sdk_in}/${helper}.c
+    VERBATIM)
+endforeach()
+add_custom_target(sdk_simchip ALL DEPENDS ${sdk_out}/simchip ${sdk_out}/supervise ${sdk_out}/wrapped)
+install(PROGRAMS ${sdk_out}/simchip ${sdk_out}/supervise ${sdk_out}/wrapped
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/cpuctrl)
 install(FILES ${sdk_in}/config.site DESTINATION ${CMAKE_INSTALL_DATADIR})
 install(FILES ${sdk_out}/sdk.specs ${sdk_out}/device-toolchain.cmake ${sdk_in}/device-static.cmake
               ${sdk_out}/meson-cross.ini ${sdk_in}/gdbinit.py

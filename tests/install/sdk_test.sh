@@ -155,6 +155,9 @@ check "--wrap makes ./PROGRAM run through the runner, named ./PROGRAM, and refus
   'run_sdk --wrap "$work/wrapped dir/name" && named=$(cd "$work/wrapped dir" && ./name) && [ "$named" = ./name ] &&
    [ -f "$work/wrapped dir/name.arm" ] && ! run_sdk --wrap "$work/wrapped dir/notes" 2>/dev/null &&
    [ "$(cat "$work/wrapped dir/notes")" = "not a program" ]'
+check "a wrapped program has the name it was run by as argv[0]: by name through PATH, by its path" \
+  'named=$(PATH="$work/wrapped dir:$PATH" name) && [ "$named" = name ] &&
+   named=$("$work/wrapped dir/name") && [ "$named" = "$work/wrapped dir/name" ]'
 # Between runs on a kept chip the PLLs settle: each value register takes its
 # setting, and the setting stays (cpuclock 0 10 250 sets the FPLL to
 # 0x5D04).
