@@ -117,13 +117,13 @@ tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=
   gcc-12.2.0/{config.sub,config.guess,install-sh,ltmain.sh,config-ml.in,mkinstalldirs,missing} \
   gcc-12.2.0/{move-if-change,config.rpath,compile,depcomp,COPYING3,COPYING.RUNTIME} \
   gcc-12.2.0/gcc/{BASE-VER,DATESTAMP,ginclude/unwind-arm-common.h}
-# configure writes these three even when the documentation is not built.
-tar --no-same-owner -xJf "$downloads/$gcc_tarball" -C "$src" --strip-components=1 \
-  gcc-12.2.0/libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in}
+# configure writes these three even when the documentation is not built;
+# and the files that GCC's series changes, as released, for the series.
+mapfile -t changed < <(series_files "$gcc_series")
+gcc_unpack "$downloads" "$src" libstdc++-v3/{doc/Makefile.in,doc/xsl/customization.xsl.in,testsuite/Makefile.in} \
+  "${changed[@]}"
 # A Linux host takes the generic OS layer, and the thread model is POSIX's
 # whatever the compiler was configured with.
-mapfile -t changed < <(series_files "$gcc_series")
-gcc_unpack "$downloads" "$src" "${changed[@]}"
 gcc_patch "$src"
 cp "$gcc_series"/*.patch "$src/"
 if grep -q 'os/gnu-linux"' "$src/libstdc++-v3/configure.host" ||
